@@ -1,0 +1,23 @@
+#include "input/code_form.h"
+
+#include "input/data_numbers.h"
+#include "run/error_exits.h"
+#include "run/messages.h"
+#include "run/run_context.h"
+
+std::int16_t read_code(run_context& ctx, data_row& row) {
+    std::int16_t code = read_count(ctx, row);
+    if (code > ctx.n_categories) fail_run(ctx, messages::bad_data);
+    return code;
+}
+
+void read_code_form(run_context& ctx) {
+    data_row row;
+    for (auto subject : ctx.counts.rows) {
+        for (int rater = 0; rater < ctx.n_raters; ++rater) {
+            std::int16_t code = read_code(ctx, row);
+            if (code > 0) ++subject[code - 1];
+        }
+        end_data_row(ctx, row);
+    }
+}

@@ -1,0 +1,15 @@
+// The code form of the data (TABLE 3).
+#pragma once
+
+#include <cstdint>
+
+struct data_row;
+struct run_context;
+
+// SUBJECTS rows of RATERS codes: 0 for no rating, 1 to CATEGORIES for a
+// rating in that category.
+void read_code_form(run_context& ctx);
+
+// Reads and echoes one rater's code; a negative code or one above
+// CATEGORIES ends the run with "Bad data in input file..." after its echo.
+std::int16_t read_code(run_context& ctx, data_row& row);

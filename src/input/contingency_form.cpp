@@ -1,0 +1,24 @@
+#include "input/contingency_form.h"
+
+#include "input/data_numbers.h"
+#include "run/error_exits.h"
+#include "run/messages.h"
+#include "run/run_context.h"
+
+void read_contingency_form(run_context& ctx) {
+    int next_subject = 0;
+    data_row row;
+    for (int a = 0; a < ctx.n_categories; ++a) {
+        for (int b = 0; b < ctx.n_categories; ++b) {
+            int subjects = read_count(ctx, row);
+            if (next_subject + subjects > ctx.n_subjects) fail_run(ctx, messages::too_many_subjects);
+            for (; subjects > 0; --subjects, ++next_subject) {
+                auto subject = ctx.counts.rows[next_subject];
+                ++subject[a];
+                ++subject[b];
+            }
+        }
+        end_data_row(ctx, row);
+    }
+    if (next_subject < ctx.n_subjects) fail_run(ctx, messages::incomplete_data);
+}

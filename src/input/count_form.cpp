@@ -1,0 +1,29 @@
+#include "input/count_form.h"
+
+#include <algorithm>
+
+#include "input/code_form.h"
+#include "input/contingency_form.h"
+#include "input/data_numbers.h"
+#include "input/pattern_form.h"
+#include "run/run_context.h"
+
+void read_data(run_context& ctx) {
+    ctx.counts = imatrix(ctx.n_subjects, ctx.n_categories);
+    std::fill(ctx.counts.cells.begin(), ctx.counts.cells.end(), 0);
+    switch (ctx.table_type) {
+        case 1: read_contingency_form(ctx); break;
+        case 2: read_count_form(ctx); break;
+        case 3: read_code_form(ctx); break;
+        case 4: read_pattern_form(ctx); break;
+        default: break;  // the header accepts 1 to 4 only
+    }
+}
+
+void read_count_form(run_context& ctx) {
+    data_row row;
+    for (auto subject : ctx.counts.rows) {
+        for (auto& cell : subject) cell = read_count(ctx, row);
+        end_data_row(ctx, row);
+    }
+}

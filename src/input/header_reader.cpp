@@ -1,0 +1,78 @@
+#include "input/header_reader.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/error_exits.h"
+#include "run/messages.h"
+#include "run/run_context.h"
+#include "run/text_case.h"
+
+namespace {
+
+struct header_value {
+    std::string_view keyword;
+    int low;
+    int high;
+    std::string_view message;
+};
+
+constexpr header_value table_value{"TABLE", 1, 4, messages::bad_table};
+constexpr header_value categories_value{"CATEGORIES", 2, 25, messages::bad_categories};
+constexpr header_value raters_value{"RATERS", 2, 25, messages::bad_raters};
+constexpr header_value subjects_value{"SUBJECTS", 10, 5500, messages::bad_subjects};
+
+constexpr int max_cells = 11000;
+
+// Skips lines up to the first that begins with `keyword` (upper-cased) and
+// leaves it in `line`; a line that runs into the end of the file does not
+// count, and the run then fails with `message`.
+void find_line(run_context& ctx, std::string_view keyword, std::string& line,
+               std::string_view message) {
+    for (;;) {
+        bool found = read_line_with_prefix(ctx.in_file, keyword, line);
+        if (ctx.in_file.at_end) fail_run(ctx, message);
+        if (found) return;
+    }
+}
+
+// Reads one keyword word and its number, checks both and echoes them.
+std::int16_t read_header_value(run_context& ctx, const header_value& value, std::string& word) {
+    bool has_word = read_word(ctx.in_file, word);
+    number_token number;
+    read_number_token(ctx.in_file, number);
+    // A number that is absent, not a number or beyond 16 bits counts as 0,
+    // which lies outside every range.
+    int field = number.kind == number_token::number && number.in_range ? number.value : 0;
+    upcase_line(word);
+    if (!has_word || !word.starts_with(value.keyword) || field < value.low || field > value.high) {
+        fail_run(ctx, value.message);
+    }
+    put_text(ctx.out_file, word);
+    put_raw(ctx.out_file, " ");
+    put_int(ctx.out_file, field);
+    put_text(ctx.out_file, "\n");
+    return static_cast<std::int16_t>(field);
+}
+
+}  // namespace
+
+void read_header(run_context& ctx) {
+    std::string line;
+    find_line(ctx, "TITLE", line, messages::no_title);
+    put_text(ctx.out_file, line);
+
+    ctx.table_type = read_header_value(ctx, table_value, line);
+    ctx.n_categories = read_header_value(ctx, categories_value, line);
+    ctx.n_raters = read_header_value(ctx, raters_value, line);
+    if (ctx.table_type == 1 && ctx.n_raters != 2) fail_run(ctx, messages::contingency_raters);
+    ctx.n_subjects = read_header_value(ctx, subjects_value, line);
+
+    find_line(ctx, "DATA", line, messages::no_data);
+    put_text(ctx.out_file, "\n");
+    put_text(ctx.out_file, line);
+    if (static_cast<long>(ctx.n_subjects) * ctx.n_categories > max_cells) {
+        fail_run(ctx, messages::too_many_cells);
+    }
+}

@@ -1,0 +1,34 @@
+#include "input/pattern_form.h"
+
+#include <array>
+#include <cstdint>
+
+#include "input/code_form.h"
+#include "input/data_numbers.h"
+#include "run/error_exits.h"
+#include "run/messages.h"
+#include "run/run_context.h"
+
+namespace {
+
+constexpr int max_raters = 25;
+
+}  // namespace
+
+void read_pattern_form(run_context& ctx) {
+    std::array<std::int16_t, max_raters> pattern_codes{};
+    int next_subject = 0;
+    data_row row;
+    while (next_subject < ctx.n_subjects) {
+        for (int rater = 0; rater < ctx.n_raters; ++rater) pattern_codes[rater] = read_code(ctx, row);
+        int frequency = read_count(ctx, row);
+        if (next_subject + frequency > ctx.n_subjects) fail_run(ctx, messages::too_many_subjects);
+        for (; frequency > 0; --frequency, ++next_subject) {
+            auto subject = ctx.counts.rows[next_subject];
+            for (int rater = 0; rater < ctx.n_raters; ++rater) {
+                if (pattern_codes[rater] > 0) ++subject[pattern_codes[rater] - 1];
+            }
+        }
+        end_data_row(ctx, row);
+    }
+}

@@ -1,0 +1,171 @@
+#include "input/text_input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <utility>
+
+#include "run/text_case.h"
+
+namespace {
+
+constexpr std::size_t read_size = 1 << 16;
+
+}  // namespace
+
+text_input::text_input(text_input&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      buffer(std::move(other.buffer)),
+      pos(other.pos),
+      end(other.end),
+      exhausted(other.exhausted),
+      at_end(other.at_end) {}
+
+text_input& text_input::operator=(text_input&& other) noexcept {
+    if (this != &other) {
+        close_input(*this);
+        fd = std::exchange(other.fd, -1);
+        buffer = std::move(other.buffer);
+        pos = other.pos;
+        end = other.end;
+        exhausted = other.exhausted;
+        at_end = other.at_end;
+    }
+    return *this;
+}
+
+text_input::~text_input() { close_input(*this); }
+
+bool open_input(text_input& in, const char* path) {
+    close_input(in);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    in = text_input();
+    in.fd = fd;
+    in.buffer.resize(read_size);
+    return true;
+}
+
+text_input memory_input(std::string_view text) {
+    text_input in;
+    in.buffer.assign(text.begin(), text.end());
+    in.end = in.buffer.size();
+    in.exhausted = true;
+    return in;
+}
+
+bool is_open(const text_input& in) { return in.fd >= 0 || !in.buffer.empty(); }
+
+void close_input(text_input& in) {
+    if (in.fd >= 0) ::close(in.fd);
+    in.fd = -1;
+    in.exhausted = true;
+    in.pos = in.end = 0;
+    in.buffer = std::vector<char>();
+}
+
+bool refill_input(text_input& in) {
+    while (!in.exhausted && in.fd >= 0) {
+        ssize_t n = ::read(in.fd, in.buffer.data(), in.buffer.size());
+        if (n > 0) {
+            in.pos = 0;
+            in.end = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        in.exhausted = true;  // the end of the file, or a read error
+    }
+    in.pos = in.end = 0;
+    in.exhausted = true;
+    return false;
+}
+
+void skip_white(text_input& in) {
+    while (is_white(peek_char(in))) skip_char(in);
+}
+
+bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::string& line) {
+    line.clear();
+    int c;
+    // The start of the line decides whether it is kept.
+    while (line.size() < upper_prefix.size()) {
+        c = peek_char(in);
+        if (c == end_of_file) return false;
+        skip_char(in);
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') return false;
+    }
+    upcase_line(line);
+    bool matches = line == upper_prefix;
+    while ((c = peek_char(in)) != end_of_file) {
+        skip_char(in);
+        if (matches) line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    if (matches) upcase_line(line);
+    return matches;
+}
+
+bool read_word(text_input& in, std::string& word) {
+    word.clear();
+    skip_white(in);
+    int c;
+    while ((c = peek_char(in)) != end_of_file && !is_white(c)) {
+        skip_char(in);
+        word.push_back(static_cast<char>(c));
+    }
+    return !word.empty();
+}
+
+void read_number_token(text_input& in, number_token& token) {
+    token.in_range = false;
+    token.value = 0;
+    token.text.clear();
+    skip_white(in);
+    int c = peek_char(in);
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        skip_char(in);
+        c = peek_char(in);
+    }
+    if (c == end_of_file) {
+        token.kind = number_token::missing;
+        return;
+    }
+    if (!is_digit(c)) {
+        token.kind = number_token::not_a_number;
+        return;
+    }
+    token.kind = number_token::number;
+    // Up to 32768 the value is kept; beyond it only its digits.
+    long magnitude = 0;
+    bool too_large = false;
+    do {
+        skip_char(in);
+        if (too_large) {
+            token.text.push_back(static_cast<char>(c));
+        } else {
+            magnitude = magnitude * 10 + (c - '0');
+            too_large = magnitude > 32768;
+            if (too_large) {
+                if (negative) token.text.push_back('-');
+                char digits[16];
+                auto result = std::to_chars(digits, digits + sizeof digits, magnitude);
+                token.text.append(digits, result.ptr);
+            }
+        }
+        c = peek_char(in);
+    } while (is_digit(c));
+    if (!too_large) {
+        long value = negative ? -magnitude : magnitude;
+        if (value <= 32767) {
+            token.in_range = true;
+            token.value = static_cast<std::int16_t>(value);
+            return;
+        }
+        token.text = "32768";  // the one value above the range not yet spelt out
+    }
+}

@@ -1,0 +1,99 @@
+// Reading the data file: buffered, with the text rules of the data file.
+// Every carriage return is dropped, and a Ctrl-Z byte (0x1A) ends the file.
+// The end of the file counts as reached as soon as a read has asked for a
+// character beyond the last one, and it stays reached.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct text_input {
+    int fd = -1;             // the file, or -1 (closed, or reading from memory)
+    std::vector<char> buffer;
+    std::size_t pos = 0;     // next byte of `buffer`
+    std::size_t end = 0;     // bytes in `buffer`
+    bool exhausted = false;  // no byte will come any more
+    bool at_end = false;     // a read asked for a character beyond the last
+
+    text_input() = default;
+    text_input(const text_input&) = delete;
+    text_input& operator=(const text_input&) = delete;
+    text_input(text_input&& other) noexcept;
+    text_input& operator=(text_input&& other) noexcept;
+    ~text_input();
+};
+
+// Opens `path` for reading; false when it cannot be opened.
+bool open_input(text_input& in, const char* path);
+// Reads `text` as if it were the whole file (tests).
+text_input memory_input(std::string_view text);
+bool is_open(const text_input& in);
+void close_input(text_input& in);
+
+// Fills the buffer; false when no byte is left. (Used by peek_char.)
+bool refill_input(text_input& in);
+
+inline constexpr int end_of_file = -1;
+
+// The next character (0 to 255) without taking it, or end_of_file, which
+// marks the end as reached.
+inline int peek_char(text_input& in) {
+    for (;;) {
+        if (in.pos == in.end && !refill_input(in)) {
+            in.at_end = true;
+            return end_of_file;
+        }
+        unsigned char c = static_cast<unsigned char>(in.buffer[in.pos]);
+        if (c == '\r') {
+            ++in.pos;
+            continue;
+        }
+        if (c == 0x1A) {
+            in.exhausted = true;
+            in.pos = in.end;
+            in.at_end = true;
+            return end_of_file;
+        }
+        return c;
+    }
+}
+
+// Takes the character that peek_char has just shown.
+inline void skip_char(text_input& in) { ++in.pos; }
+
+// Space, tab, line feed, vertical tab and form feed.
+inline bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\f'); }
+
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Skips white space, line ends included.
+void skip_white(text_input& in);
+
+// Reads the next line whole, up to and including its line end (or up to the
+// end of the file). Returns true when its first prefix.size() characters,
+// upper-cased, are `upper_prefix`; `line` then holds the whole line
+// upper-cased, with its "\n" when it has one. Otherwise `line` is left
+// undefined. Callers test `at_end` for a line that ran into the end.
+bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::string& line);
+
+// Skips white space and reads the next white-space-delimited word, whole.
+// False when the file ends before a word begins.
+bool read_word(text_input& in, std::string& word);
+
+// A number of the data file: an optional sign and decimal digits.
+struct number_token {
+    enum kind_t { number, missing, not_a_number };
+    kind_t kind = missing;
+    bool in_range = false;   // it fits 16 bits signed
+    std::int16_t value = 0;  // the number, when in range
+    std::string text;        // its exact decimal form, when out of range
+};
+
+// Skips white space and reads a number, which ends before the first
+// character that is not a digit (left for the next read). `missing`: the
+// file ended first (only white space, or a sign, was left); `not_a_number`:
+// something else stands there (nothing of it is taken but a sign).
+void read_number_token(text_input& in, number_token& token);

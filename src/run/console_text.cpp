@@ -1,0 +1,18 @@
+#include "run/console_text.h"
+
+void write_title_line(text_output& out) {
+    put_raw(out, title_string);
+    put_text(out, "\n\n");
+}
+
+void write_completion_line(text_output& out, std::string_view report_name) {
+    put_raw(out, "All kappa results in file '");
+    put_text(out, report_name);
+    put_text(out, "'\n");
+}
+
+void write_error_block(text_output& err, std::string_view message) {
+    put_text(err, "*** Error ***\n-> ");
+    put_text(err, message);
+    put_text(err, "\n*** End ***\n");
+}

@@ -1,0 +1,23 @@
+// What the program writes to the console.
+#pragma once
+
+#include <string_view>
+
+#include "run/text_output.h"
+
+// The title line of the console and of the report file.
+inline constexpr std::string_view title_string =
+    "Agreon Kappa V1.0 - many-rater agreement on nominal scales";
+
+// The standard output and the error stream of one run.
+struct console {
+    text_output out;
+    text_output err;
+};
+
+// "%s\n\n" with the title string.
+void write_title_line(text_output& out);
+// "All kappa results in file '%s'\n".
+void write_completion_line(text_output& out, std::string_view report_name);
+// The three-line error block naming `message`.
+void write_error_block(text_output& err, std::string_view message);

@@ -1,0 +1,20 @@
+// The record of one run: its files, the header values and the counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "input/text_input.h"
+#include "run/text_output.h"
+#include "run/work_arrays.h"
+
+struct run_context {
+    text_input in_file;     // the data file
+    text_output out_file;   // the report file
+    std::string out_name;   // the report file's name
+    std::int16_t n_categories = 0;
+    std::int16_t n_subjects = 0;
+    std::int16_t n_raters = 0;
+    std::int16_t table_type = 0;  // the data form, 1 to 4
+    int_matrix counts;      // n_subjects rows of n_categories cells, once read
+};

@@ -1,0 +1,7 @@
+#include "run/text_case.h"
+
+void upcase_line(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}

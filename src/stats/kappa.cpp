@@ -1,0 +1,166 @@
+#include "stats/kappa.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "run/messages.h"
+#include "run/run_context.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "agreon's statistics need a long double with a 64-bit significand "
+              "(the x86 extended format): build it with g++ or clang++ on x86-64");
+
+namespace {
+
+// Every intermediate result within one formula is carried in extended
+// precision; fl() marks where a value is stored as a 32-bit float.
+using extended = long double;
+
+float fl(extended value) { return static_cast<float>(value); }
+
+// The square root of `value` rounded to a double, taken in extended precision.
+extended root(extended value) { return sqrtl(static_cast<double>(value)); }
+
+// A divisor or a square-root argument must be positive for the result to be defined.
+bool positive(extended value) { return value > 0; }
+bool positive_root_argument(extended value) { return static_cast<double>(value) > 0; }
+
+}  // namespace
+
+std::string_view kappa_status_message(kappa_status status) {
+    switch (status) {
+        case kappa_status::one_category: return messages::one_category;
+        case kappa_status::one_rating_each: return messages::one_rating_each;
+        case kappa_status::undefined: return messages::kappa_undefined;
+        case kappa_status::defined: break;
+    }
+    return {};
+}
+
+kappa_results compute_kappa(const run_context& ctx) {
+    const int k = ctx.n_categories;
+    const std::int32_t subjects = ctx.n_subjects;
+    kappa_results r;
+    r.proportion = fvector(ctx.n_categories);
+    r.disagreement = fvector(ctx.n_categories);
+    r.imbalance_term = fvector(ctx.n_categories);
+    r.kappa = fvector(static_cast<std::int16_t>(k + 1));
+    r.se0 = fvector(static_cast<std::int16_t>(k + 1));
+    auto stop = [&r](kappa_status status) {
+        r.status = status;
+        return std::move(r);
+    };
+
+    // The subject pass: the reciprocal sum U, the ratings T, the category
+    // totals t_j and the disagreement sums Q_j, each sum over subjects in
+    // ascending order with every partial sum stored.
+    std::vector<std::int32_t> category_total(static_cast<std::size_t>(k), 0);
+    float* q = r.disagreement.data();
+    for (int j = 0; j < k; ++j) q[j] = 0;
+    float u = 0;
+    std::int32_t t = 0;
+    for (auto subject : ctx.counts.rows) {
+        std::int32_t n_i = 0;
+        for (int j = 0; j < k; ++j) n_i += subject[j];
+        u = fl(u + extended(1) / n_i);
+        t += n_i;
+        for (int j = 0; j < k; ++j) {
+            std::int32_t x = subject[j];
+            category_total[j] += x;
+            q[j] = fl(q[j] + extended(n_i - x) * x / n_i);
+        }
+    }
+    for (int j = 0; j < k; ++j) {
+        if (category_total[j] == t) return stop(kappa_status::one_category);
+    }
+    if (t == subjects) return stop(kappa_status::one_rating_each);
+
+    // Means.
+    const float h = fl(extended(subjects) / u);
+    const float m = fl(extended(t) / subjects);
+    r.harmonic_ratings = h;
+    r.mean_ratings = m;
+
+    // Proportions.
+    float* p = r.proportion.data();
+    float s1 = 0;
+    float s2 = 0;
+    for (int j = 0; j < k; ++j) {
+        p[j] = fl(extended(category_total[j]) / (extended(subjects) * m));
+        s1 = fl(s1 + extended(p[j]) * (1 - extended(p[j])));
+        s2 = fl(s2 + extended(p[j]) * (1 - extended(p[j])) * ((1 - extended(p[j])) - p[j]));
+    }
+    r.sum_pq = s1;
+    r.sum_pq_qp = s2;
+
+    // Imbalance terms.
+    float* rj = r.imbalance_term.data();
+    float sr = 0;
+    for (int j = 0; j < k; ++j) {
+        rj[j] = 0;
+        if (p[j] > 0) {
+            rj[j] = fl(extended(m) - h);
+            rj[j] = fl((1 - extended(p[j]) * 4 * (1 - extended(p[j]))) * rj[j]);
+            extended divisor = extended(p[j]) * m * (1 - extended(p[j]));
+            if (!positive(divisor)) return stop(kappa_status::undefined);
+            rj[j] = fl(rj[j] / divisor);
+        }
+        sr = fl(sr + extended(rj[j]));
+    }
+    r.sum_imbalance = sr;
+
+    // Per-category kappas and the overall kappa.
+    float* kappa = r.kappa.data();
+    float w = 0;
+    for (int j = 0; j < k; ++j) {
+        float d = fl(extended(subjects) * (extended(m) - 1) * p[j] * (1 - extended(p[j])));
+        if (d > 0) {
+            kappa[j] = fl(1 - extended(q[j]) / d);
+        } else {
+            if (p[j] > 0) return stop(kappa_status::undefined);
+            kappa[j] = 0;
+        }
+        w = fl(w + extended(p[j]) * (1 - extended(p[j])) * kappa[j]);
+    }
+    if (!positive(s1)) return stop(kappa_status::undefined);
+    kappa[k] = fl(extended(w) / s1);
+
+    // Null standard errors of the per-category kappas.
+    float* se0 = r.se0.data();
+    const extended nh = extended(subjects) * h;
+    if (!positive_root_argument(nh)) return stop(kappa_status::undefined);
+    for (int j = 0; j < k; ++j) {
+        se0[j] = 0;
+        if (p[j] > 0) {
+            extended a_divisor = root(nh) * (extended(m) - 1);
+            if (!positive(a_divisor)) return stop(kappa_status::undefined);
+            float a = fl(1 / a_divisor);
+            extended argument = rj[j] + (extended(h) - 1) * 2;
+            if (!positive_root_argument(argument)) return stop(kappa_status::undefined);
+            se0[j] = fl(root(argument) * a);
+        }
+    }
+
+    // Null standard error of the overall kappa.
+    extended spread = (extended(h) - 1) * 2 + sr;
+    extended balance = extended(s1) * s1 - s2;
+    extended divisor = (extended(m) - 1) * s1;
+    if (!positive_root_argument(spread) || !positive_root_argument(balance) || !positive(divisor)) {
+        return stop(kappa_status::undefined);
+    }
+    float s = fl(root(spread));
+    s = fl(root(balance) * s);
+    s = fl(s / divisor);
+    s = fl(s / root(nh));
+    se0[k] = s;
+
+    for (int j = 0; j <= k; ++j) {
+        if (!std::isfinite(kappa[j]) || !std::isfinite(se0[j])) {
+            return stop(kappa_status::undefined);
+        }
+    }
+    return r;
+}

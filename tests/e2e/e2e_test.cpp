@@ -1,0 +1,200 @@
+// Runs the built program on every case of the tables in tests/e2e (see
+// the README there) and compares the files, the console and the status.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct e2e_case {
+    std::string table;  // the table's name without ".cases"
+    std::string name;
+    std::vector<std::string> arguments;
+    int status = 0;
+    std::string text;  // the report name, or the error message
+};
+
+std::string trim(const std::string& s) {
+    auto begin = s.find_first_not_of(" \t");
+    if (begin == std::string::npos) return "";
+    auto end = s.find_last_not_of(" \t");
+    return s.substr(begin, end - begin + 1);
+}
+
+std::vector<std::string> split(const std::string& s, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(s);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!s.empty() && s.back() == separator) parts.emplace_back();
+    return parts;
+}
+
+fs::path cases_dir() { return fs::path(AGREON_SOURCE_DIR) / "tests" / "e2e"; }
+
+std::vector<e2e_case> load_cases() {
+    std::vector<fs::path> tables;
+    for (const auto& entry : fs::directory_iterator(cases_dir())) {
+        if (entry.path().extension() == ".cases") tables.push_back(entry.path());
+    }
+    std::sort(tables.begin(), tables.end());
+    std::vector<e2e_case> cases;
+    for (const auto& table : tables) {
+        std::ifstream in(table);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (trim(line).empty() || trim(line)[0] == '#') continue;
+            auto columns = split(line, '|');
+            e2e_case c;
+            c.table = table.stem().string();
+            if (columns.size() != 4) {
+                c.name = "malformed_row";
+                c.text = line;
+                c.status = -1;
+                cases.push_back(c);
+                continue;
+            }
+            c.name = trim(columns[0]);
+            std::istringstream args(trim(columns[1]));
+            for (std::string a; args >> a;) c.arguments.push_back(a);
+            c.status = std::atoi(trim(columns[2]).c_str());
+            c.text = trim(columns[3]);
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The expected files keep LF for the CR LF that the program writes.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string expected_suffix = ".expected";
+
+bool is_expected_file(const fs::path& p) {
+    const std::string name = p.filename().string();
+    return name.size() > expected_suffix.size() &&
+           name.compare(name.size() - expected_suffix.size(), expected_suffix.size(), expected_suffix) == 0;
+}
+
+// What a tree holds: relative path to "link:TARGET", "dir" or the file's bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path rel = fs::relative(it->path(), root);
+        if (it->is_symlink()) {
+            files[rel.string()] = "link:" + fs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            files[rel.string()] = "dir";
+        } else {
+            files[rel.string()] = read_file(it->path());
+        }
+    }
+    return files;
+}
+
+class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
+
+TEST_P(EndToEnd, Run) {
+    const e2e_case& c = GetParam();
+    ASSERT_NE(c.status, -1) << "malformed row in " << c.table << ".cases: " << c.text;
+    const fs::path source = cases_dir() / c.table / c.name;
+    ASSERT_TRUE(fs::is_directory(source)) << "no case directory " << source;
+
+    temp_dir tmp;
+    const fs::path run_dir = tmp.path / "run";
+    fs::create_directory(run_dir);
+    std::map<std::string, std::string> expected_outputs;
+    for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path rel = fs::relative(it->path(), source);
+        if (!it->is_symlink() && it->is_regular_file() && is_expected_file(it->path())) {
+            std::string target = rel.string();
+            target.resize(target.size() - expected_suffix.size());
+            expected_outputs[target] = with_crlf(read_file(it->path()));
+            continue;
+        }
+        if (it->is_symlink()) {
+            fs::copy_symlink(it->path(), run_dir / rel);
+        } else if (it->is_directory()) {
+            fs::create_directory(run_dir / rel);
+        } else {
+            fs::copy_file(it->path(), run_dir / rel);
+        }
+    }
+    const auto inputs = snapshot(run_dir);
+
+    const program_result result = run_agreon(run_dir, c.arguments);
+
+    std::string expected_stdout = with_crlf(std::string(title_line) + "\n\n");
+    std::string expected_stderr;
+    if (c.status == 0) {
+        expected_stdout += with_crlf("All kappa results in file '" + c.text + "'\n");
+    } else {
+        expected_stderr = with_crlf("*** Error ***\n-> " + c.text + "\n*** End ***\n");
+    }
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, expected_stdout);
+    EXPECT_EQ(result.err, expected_stderr);
+
+    const auto after = snapshot(run_dir);
+    for (const auto& [name, content] : inputs) {
+        auto found = after.find(name);
+        if (found == after.end()) {
+            ADD_FAILURE() << "input " << name << " is gone";
+        } else if (expected_outputs.count(name) == 0) {
+            EXPECT_EQ(found->second, content) << "input " << name << " was changed";
+        }
+    }
+    for (const auto& [name, content] : expected_outputs) {
+        auto found = after.find(name);
+        if (found == after.end()) {
+            ADD_FAILURE() << "no output file " << name;
+        } else {
+            EXPECT_EQ(found->second, content) << "output file " << name;
+        }
+    }
+    for (const auto& [name, content] : after) {
+        if (inputs.count(name) == 0 && expected_outputs.count(name) == 0) {
+            ADD_FAILURE() << "unexpected file " << name << " holding:\n" << content;
+        }
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<e2e_case>& info) {
+    std::string name = info.param.table + "_" + info.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(load_cases()), case_name);
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Running the built agreon program as a separate process.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view title_line =
+    "Agreon Kappa V1.0 - many-rater agreement on nominal scales";
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it at the end of its scope.
+struct temp_dir {
+    std::filesystem::path path;
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+};
+
+struct program_result {
+    int status = -1;  // the exit status, or -1 when it did not exit normally
+    std::string out;  // the standard output
+    std::string err;  // the error stream
+};
+
+// Runs agreon with `arguments` in the directory `dir`.
+program_result run_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
