@@ -1,0 +1,66 @@
+#include "support/run_contract.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "run/console_text.h"
+#include "run/messages.h"
+
+namespace {
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool is_allocation_message(std::string_view m) {
+    return m == messages::ivector_failure || m == messages::fvector_failure ||
+           m == messages::imatrix_table_failure || m == messages::imatrix_row_failure;
+}
+
+// Messages given before the report file is opened.
+bool comes_before_report(std::string_view m) {
+    return m == messages::default_data_missing || m == messages::data_missing || m == messages::same_file ||
+           m == messages::cannot_create;
+}
+
+}  // namespace
+
+std::string check_run_contract(const run_outcome& o) {
+    const std::string title = std::string(title_string) + "\r\n\r\n";
+    if (!o.data_after || *o.data_after != o.data_before) return "the data file was changed";
+    if (o.status == 0) {
+        if (o.out != title + "All kappa results in file '" + o.report_name + "'\r\n") {
+            return "completed run: wrong standard output";
+        }
+        if (!o.err.empty()) return "completed run: something on the error stream";
+        if (!o.report) return "completed run: no report";
+        if (o.report->compare(0, title.size(), title) != 0) return "completed run: report without title line";
+        auto last = o.report->rfind("\r\np-value:");
+        if (last == std::string::npos || !ends_with(*o.report, "\r\n\r\n") ||
+            o.report->find("\r\n", last + 2) != o.report->size() - 4) {
+            return "completed run: report does not end with the p-value line";
+        }
+        return "";
+    }
+    if (o.status != 1) return "status " + std::to_string(o.status);
+    if (o.out != title) return "failed run: wrong standard output";
+    const std::string head = "*** Error ***\r\n-> ";
+    const std::string tail = "\r\n*** End ***\r\n";
+    if (o.err.size() < head.size() + tail.size() || o.err.compare(0, head.size(), head) != 0 ||
+        !ends_with(o.err, tail)) {
+        return "failed run: no error block";
+    }
+    const std::string message = o.err.substr(head.size(), o.err.size() - head.size() - tail.size());
+    if (std::find(messages::all.begin(), messages::all.end(), message) == messages::all.end()) {
+        return "failed run: unknown message '" + message + "'";
+    }
+    if (comes_before_report(message)) {
+        if (o.report && message != messages::same_file) return "failed run: report made before its opening failed";
+        return "";
+    }
+    if (!o.report) return "failed run: the report is missing";
+    // These end the run without an error note.
+    if (is_allocation_message(message) || message == messages::cannot_write) return "";
+    if (!ends_with(*o.report, "\r\n" + message)) return "failed run: report does not end with the message";
+    return "";
+}

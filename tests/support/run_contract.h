@@ -1,0 +1,25 @@
+// What every run must leave behind, whatever its data file held.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The observable outcome of one run.
+struct run_outcome {
+    int status = -1;
+    std::string out;                    // the standard output
+    std::string err;                    // the error stream
+    std::string report_name;            // the report name the run derives
+    std::optional<std::string> report;  // the report file, when it exists
+    std::string data_before;            // the data file before the run
+    std::optional<std::string> data_after;
+};
+
+// Empty when `outcome` keeps the contract, otherwise what it breaks:
+// a completed run has status 0, the title and completion lines on the
+// standard output, nothing on the error stream and a complete report; a
+// failed run has status 1, only the title line on the standard output,
+// exactly one error block with a known message on the error stream and,
+// when the report was opened, the report ending in a line end and that
+// message. The data file is never changed.
+std::string check_run_contract(const run_outcome& outcome);
