@@ -108,7 +108,7 @@ bool is_expected_file(const fs::path& p) {
 std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path rel = fs::relative(it->path(), root);
+        const fs::path rel = it->path().lexically_relative(root);
         if (it->is_symlink()) {
             files[rel.string()] = "link:" + fs::read_symlink(it->path()).string();
         } else if (it->is_directory()) {
@@ -119,6 +119,9 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     }
     return files;
 }
+
+// gtest names a case by its table and row.
+void PrintTo(const e2e_case& c, std::ostream* os) { *os << c.table << ".cases: " << c.name; }
 
 class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 
@@ -133,7 +136,7 @@ TEST_P(EndToEnd, Run) {
     fs::create_directory(run_dir);
     std::map<std::string, std::string> expected_outputs;
     for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path rel = fs::relative(it->path(), source);
+        const fs::path rel = it->path().lexically_relative(source);
         if (!it->is_symlink() && it->is_regular_file() && is_expected_file(it->path())) {
             std::string target = rel.string();
             target.resize(target.size() - expected_suffix.size());
