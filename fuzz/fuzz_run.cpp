@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     con.out = memory_output();
     con.err = memory_output();
     outcome.status = run_program(2, argv, con);
-    outcome.out = con.out.pending;
-    outcome.err = con.err.pending;
+    outcome.out = pending_text(con.out);
+    outcome.err = pending_text(con.err);
     outcome.report_name = report_path.string();
     if (fs::exists(report_path)) outcome.report = read_file(report_path);
     outcome.data_after = read_file(data_path);

@@ -28,7 +28,13 @@ std::int16_t read_number(run_context& ctx, data_row& row) {
     return token.value;
 }
 
-void echo_number(run_context& ctx, std::int16_t value) { put_int(ctx.out_file, value, echo_width); }
+void echo_number(run_context& ctx, std::int16_t value) {
+    if (value >= 0 && value < 10000) {
+        put_small_int(ctx.out_file, value, echo_width);
+    } else {
+        put_int(ctx.out_file, value, echo_width);
+    }
+}
 
 std::int16_t read_count(run_context& ctx, data_row& row) {
     std::int16_t value = read_number(ctx, row);
@@ -38,6 +44,6 @@ std::int16_t read_count(run_context& ctx, data_row& row) {
 }
 
 void end_data_row(run_context& ctx, data_row& row) {
-    put_text(ctx.out_file, "\n");
+    put_line_end(ctx.out_file);
     if (row.number_missing) fail_run(ctx, messages::incomplete_data);
 }

@@ -5,19 +5,38 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "run/text_case.h"
 
 namespace {
 
-constexpr std::size_t read_size = 1 << 16;
+constexpr std::size_t read_size = 1 << 15;
+
+// Applies the text rules to the `n` bytes at `text`: the bytes from a
+// Ctrl-Z on are cut off (and `exhausted` set), carriage returns dropped.
+// Returns the bytes left.
+std::size_t apply_text_rules(char* text, std::size_t n, bool& exhausted) {
+    if (const void* z = std::memchr(text, 0x1A, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - text);
+        exhausted = true;
+    }
+    char* cr = static_cast<char*>(std::memchr(text, '\r', n));
+    if (cr == nullptr) return n;
+    char* kept = cr;
+    for (const char* p = cr; p != text + n; ++p) {
+        if (*p != '\r') *kept++ = *p;
+    }
+    return static_cast<std::size_t>(kept - text);
+}
 
 }  // namespace
 
 text_input::text_input(text_input&& other) noexcept
     : fd(std::exchange(other.fd, -1)),
       buffer(std::move(other.buffer)),
+      capacity(std::exchange(other.capacity, 0)),
       pos(other.pos),
       end(other.end),
       exhausted(other.exhausted),
@@ -28,6 +47,7 @@ text_input& text_input::operator=(text_input&& other) noexcept {
         close_input(*this);
         fd = std::exchange(other.fd, -1);
         buffer = std::move(other.buffer);
+        capacity = std::exchange(other.capacity, 0);
         pos = other.pos;
         end = other.end;
         exhausted = other.exhausted;
@@ -44,41 +64,43 @@ bool open_input(text_input& in, const char* path) {
     if (fd < 0) return false;
     in = text_input();
     in.fd = fd;
-    in.buffer.resize(read_size);
+    in.buffer = std::make_unique_for_overwrite<char[]>(read_size);
+    in.capacity = read_size;
     return true;
 }
 
 text_input memory_input(std::string_view text) {
     text_input in;
-    in.buffer.assign(text.begin(), text.end());
-    in.end = in.buffer.size();
+    in.buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    in.capacity = text.size() + 1;
+    if (!text.empty()) std::memcpy(in.buffer.get(), text.data(), text.size());
+    in.end = apply_text_rules(in.buffer.get(), text.size(), in.exhausted);
     in.exhausted = true;
     return in;
 }
 
-bool is_open(const text_input& in) { return in.fd >= 0 || !in.buffer.empty(); }
+bool is_open(const text_input& in) { return in.fd >= 0 || in.buffer != nullptr; }
 
 void close_input(text_input& in) {
     if (in.fd >= 0) ::close(in.fd);
     in.fd = -1;
     in.exhausted = true;
     in.pos = in.end = 0;
-    in.buffer = std::vector<char>();
+    in.buffer.reset();
+    in.capacity = 0;
 }
 
 bool refill_input(text_input& in) {
-    while (!in.exhausted && in.fd >= 0) {
-        ssize_t n = ::read(in.fd, in.buffer.data(), in.buffer.size());
-        if (n > 0) {
-            in.pos = 0;
-            in.end = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        in.exhausted = true;  // the end of the file, or a read error
-    }
     in.pos = in.end = 0;
-    in.exhausted = true;
+    while (!in.exhausted && in.fd >= 0) {
+        ssize_t n = ::read(in.fd, in.buffer.get(), in.capacity);
+        if (n > 0) {
+            in.end = apply_text_rules(in.buffer.get(), static_cast<std::size_t>(n), in.exhausted);
+            if (in.end > 0) return true;
+        } else if (n == 0 || errno != EINTR) {
+            in.exhausted = true;  // the end of the file, or a read error
+        }
+    }
     return false;
 }
 
@@ -119,7 +141,7 @@ bool read_word(text_input& in, std::string& word) {
     return !word.empty();
 }
 
-void read_number_token(text_input& in, number_token& token) {
+void read_number_token_slowly(text_input& in, number_token& token) {
     token.in_range = false;
     token.value = 0;
     token.text.clear();

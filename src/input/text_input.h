@@ -6,17 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct text_input {
-    int fd = -1;             // the file, or -1 (closed, or reading from memory)
-    std::vector<char> buffer;
-    std::size_t pos = 0;     // next byte of `buffer`
-    std::size_t end = 0;     // bytes in `buffer`
-    bool exhausted = false;  // no byte will come any more
-    bool at_end = false;     // a read asked for a character beyond the last
+    int fd = -1;                      // the file, or -1 (closed, or reading from memory)
+    std::unique_ptr<char[]> buffer;   // the text read, carriage returns already dropped
+    std::size_t capacity = 0;         // room in `buffer`
+    std::size_t pos = 0;              // next byte of `buffer`
+    std::size_t end = 0;              // bytes in `buffer`
+    bool exhausted = false;           // no byte will come any more
+    bool at_end = false;              // a read asked for a character beyond the last
 
     text_input() = default;
     text_input(const text_input&) = delete;
@@ -33,7 +34,8 @@ text_input memory_input(std::string_view text);
 bool is_open(const text_input& in);
 void close_input(text_input& in);
 
-// Fills the buffer; false when no byte is left. (Used by peek_char.)
+// Fills the buffer with the next bytes of the file, carriage returns dropped
+// and a Ctrl-Z taken as the end; false when no byte is left.
 bool refill_input(text_input& in);
 
 inline constexpr int end_of_file = -1;
@@ -41,24 +43,11 @@ inline constexpr int end_of_file = -1;
 // The next character (0 to 255) without taking it, or end_of_file, which
 // marks the end as reached.
 inline int peek_char(text_input& in) {
-    for (;;) {
-        if (in.pos == in.end && !refill_input(in)) {
-            in.at_end = true;
-            return end_of_file;
-        }
-        unsigned char c = static_cast<unsigned char>(in.buffer[in.pos]);
-        if (c == '\r') {
-            ++in.pos;
-            continue;
-        }
-        if (c == 0x1A) {
-            in.exhausted = true;
-            in.pos = in.end;
-            in.at_end = true;
-            return end_of_file;
-        }
-        return c;
+    if (in.pos == in.end && !refill_input(in)) {
+        in.at_end = true;
+        return end_of_file;
     }
+    return static_cast<unsigned char>(in.buffer[in.pos]);
 }
 
 // Takes the character that peek_char has just shown.
@@ -97,3 +86,25 @@ struct number_token {
 // file ended first (only white space, or a sign, was left); `not_a_number`:
 // something else stands there (nothing of it is taken but a sign).
 void read_number_token(text_input& in, number_token& token);
+
+// read_number_token for what the inline part leaves: signs, long numbers
+// and the ends of the buffer.
+void read_number_token_slowly(text_input& in, number_token& token);
+
+inline void read_number_token(text_input& in, number_token& token) {
+    // The common case: up to four digits, ending inside the buffer.
+    const char* const start = in.buffer.get();
+    const char* p = start + in.pos;
+    const char* const end = start + in.end;
+    while (p != end && is_white(static_cast<unsigned char>(*p))) ++p;
+    in.pos = static_cast<std::size_t>(p - start);
+    if (p == end || !is_digit(static_cast<unsigned char>(*p))) return read_number_token_slowly(in, token);
+    const char* const digits = p;
+    int value = *p++ - '0';
+    while (p != end && is_digit(static_cast<unsigned char>(*p)) && p - digits < 4) value = value * 10 + (*p++ - '0');
+    if (p == end || is_digit(static_cast<unsigned char>(*p))) return read_number_token_slowly(in, token);
+    token.kind = number_token::number;
+    token.in_range = true;
+    token.value = static_cast<std::int16_t>(value);
+    in.pos = static_cast<std::size_t>(p - start);
+}

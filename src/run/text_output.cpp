@@ -9,17 +9,17 @@
 
 namespace {
 
-// Pending bytes are written out once they reach this size.
-constexpr std::size_t flush_threshold = 1 << 16;
+// The buffer of a file output; it is written out when full.
+constexpr std::size_t file_buffer_size = 1 << 16;
 
-void pad_to(text_output& out, std::size_t written, int width) {
-    if (written < static_cast<std::size_t>(width)) {
-        out.pending.append(static_cast<std::size_t>(width) - written, ' ');
+// Writes `s` into `room`, padded with blanks to `width`; returns its length.
+std::size_t padded(char* room, const char* s, std::size_t length, int width) {
+    std::memcpy(room, s, length);
+    if (length < static_cast<std::size_t>(width)) {
+        std::memset(room + length, ' ', static_cast<std::size_t>(width) - length);
+        return static_cast<std::size_t>(width);
     }
-}
-
-void maybe_flush(text_output& out) {
-    if (out.pending.size() >= flush_threshold) flush_output(out);
+    return length;
 }
 
 }  // namespace
@@ -29,7 +29,9 @@ text_output::text_output(text_output&& other) noexcept
       owns_fd(other.owns_fd),
       in_memory(other.in_memory),
       write_failed(other.write_failed),
-      pending(std::move(other.pending)) {}
+      data(std::move(other.data)),
+      size(std::exchange(other.size, 0)),
+      capacity(std::exchange(other.capacity, 0)) {}
 
 text_output& text_output::operator=(text_output&& other) noexcept {
     if (this != &other) {
@@ -38,7 +40,9 @@ text_output& text_output::operator=(text_output&& other) noexcept {
         owns_fd = other.owns_fd;
         in_memory = other.in_memory;
         write_failed = other.write_failed;
-        pending = std::move(other.pending);
+        data = std::move(other.data);
+        size = std::exchange(other.size, 0);
+        capacity = std::exchange(other.capacity, 0);
     }
     return *this;
 }
@@ -51,8 +55,7 @@ void attach_output(text_output& out, int fd, bool owns) {
     out.owns_fd = owns;
     out.in_memory = false;
     out.write_failed = false;
-    out.pending.clear();
-    out.pending.reserve(flush_threshold + 512);
+    out.size = 0;
 }
 
 text_output memory_output() {
@@ -63,25 +66,23 @@ text_output memory_output() {
 
 bool is_open(const text_output& out) { return out.fd >= 0 || out.in_memory; }
 
+std::string_view pending_text(const text_output& out) { return {out.data.get(), out.size}; }
+
 void flush_output(text_output& out) {
     if (out.in_memory) return;
-    if (out.fd < 0) {
-        out.pending.clear();
-        return;
-    }
-    const char* data = out.pending.data();
-    std::size_t left = out.pending.size();
-    while (left > 0 && !out.write_failed) {
-        ssize_t n = ::write(out.fd, data, left);
+    const char* next = out.data.get();
+    std::size_t left = out.size;
+    while (out.fd >= 0 && left > 0 && !out.write_failed) {
+        ssize_t n = ::write(out.fd, next, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             out.write_failed = true;
         } else {
-            data += n;
+            next += n;
             left -= static_cast<std::size_t>(n);
         }
     }
-    out.pending.clear();
+    out.size = 0;
 }
 
 void close_output(text_output& out) {
@@ -91,42 +92,60 @@ void close_output(text_output& out) {
     out.fd = -1;
 }
 
+char* make_output_room(text_output& out, std::size_t n) {
+    if (!out.in_memory && out.size > 0) flush_output(out);
+    if (out.capacity - out.size < n) {
+        std::size_t wanted = out.in_memory ? 2 * (out.size + n) : file_buffer_size;
+        if (wanted < out.size + n) wanted = out.size + n;
+        auto grown = std::make_unique_for_overwrite<char[]>(wanted);
+        if (out.size > 0) std::memcpy(grown.get(), out.data.get(), out.size);
+        out.data = std::move(grown);
+        out.capacity = wanted;
+    }
+    return out.data.get() + out.size;
+}
+
+void put_raw(text_output& out, std::string_view text) {
+    char* room = output_room(out, text.size());
+    if (!text.empty()) std::memcpy(room, text.data(), text.size());
+    out.size += text.size();
+}
+
 void put_text(text_output& out, std::string_view text) {
     for (;;) {
         std::size_t nl = text.find('\n');
         if (nl == std::string_view::npos) {
-            out.pending.append(text);
-            break;
+            put_raw(out, text);
+            return;
         }
-        out.pending.append(text.substr(0, nl));
-        out.pending.append("\r\n", 2);
+        put_raw(out, text.substr(0, nl));
+        put_line_end(out);
         text.remove_prefix(nl + 1);
     }
-    maybe_flush(out);
-}
-
-void put_raw(text_output& out, std::string_view text) {
-    out.pending.append(text);
-    maybe_flush(out);
 }
 
 void put_int(text_output& out, long value, int width) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    std::size_t length = static_cast<std::size_t>(result.ptr - digits);
-    out.pending.append(digits, length);
-    pad_to(out, length, width);
-    maybe_flush(out);
+    constexpr int blanks = 16;
+    const std::size_t pad = width > blanks ? static_cast<std::size_t>(width) : blanks;
+    char* room = output_room(out, 24 + pad);
+    // Blanks first: the digits overwrite the start of them.
+    std::memcpy(room, "                ", blanks);
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(room, room + 24, value).ptr - room);
+    if (length >= static_cast<std::size_t>(width)) {
+        out.size += length;
+    } else {
+        if (width > blanks) std::memset(room + length, ' ', static_cast<std::size_t>(width) - length);
+        out.size += static_cast<std::size_t>(width);
+    }
 }
 
 void put_fixed3(text_output& out, double value, int width) {
-    // A double below 1e308 has at most 309 digits before the point.
+    // A finite double has at most 309 digits before the point.
     char digits[400];
     auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
     std::size_t length = static_cast<std::size_t>(result.ptr - digits);
-    out.pending.append(digits, length);
-    pad_to(out, length, width);
-    maybe_flush(out);
+    char* room = output_room(out, length + static_cast<std::size_t>(width < 0 ? 0 : width));
+    out.size += padded(room, digits, length, width);
 }
 
 void put_general3(text_output& out, double value, int width) {
@@ -136,7 +155,6 @@ void put_general3(text_output& out, double value, int width) {
     for (std::size_t i = 0; i < length; ++i) {
         if (digits[i] == 'e') digits[i] = 'E';
     }
-    out.pending.append(digits, length);
-    pad_to(out, length, width);
-    maybe_flush(out);
+    char* room = output_room(out, length + static_cast<std::size_t>(width < 0 ? 0 : width));
+    out.size += padded(room, digits, length, width);
 }

@@ -5,16 +5,20 @@
 // functions with the same bytes as the printf conversions they name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 struct text_output {
-    int fd = -1;                // the file, or -1 when closed
-    bool owns_fd = false;       // close `fd` when the output is closed
-    bool in_memory = false;     // keep everything in `pending` (tests)
-    bool write_failed = false;  // a write or the close failed
-    std::string pending;        // bytes not yet written
+    int fd = -1;                    // the file, or -1 when closed
+    bool owns_fd = false;           // close `fd` when the output is closed
+    bool in_memory = false;         // keep everything in the buffer (tests)
+    bool write_failed = false;      // a write or the close failed
+    std::unique_ptr<char[]> data;   // bytes not yet written
+    std::size_t size = 0;           // bytes held in `data`
+    std::size_t capacity = 0;       // room in `data`
 
     text_output() = default;
     text_output(const text_output&) = delete;
@@ -26,22 +30,46 @@ struct text_output {
 
 // Takes over an open descriptor for writing (`owns`: close it at the end).
 void attach_output(text_output& out, int fd, bool owns);
-// An output that keeps everything in `out.pending`.
+// An output that keeps everything in memory; see pending_text.
 text_output memory_output();
 // True while the output can still take text.
 bool is_open(const text_output& out);
+// The bytes not yet written: for a memory output, everything written.
+std::string_view pending_text(const text_output& out);
 
 // Writes the pending bytes out; a failure sets write_failed.
 void flush_output(text_output& out);
 // Flushes and closes; a failure sets write_failed. Closing twice is harmless.
 void close_output(text_output& out);
 
+// Room for n more bytes at the end of the buffer, flushing or growing it
+// first; the caller writes them and adds what it wrote to `size`.
+char* make_output_room(text_output& out, std::size_t n);
+inline char* output_room(text_output& out, std::size_t n) {
+    return out.capacity - out.size >= n ? out.data.get() + out.size : make_output_room(out, n);
+}
+
 // Text with every "\n" stored as CR LF.
 void put_text(text_output& out, std::string_view text);
 // Text stored as it is; it must hold no "\n".
 void put_raw(text_output& out, std::string_view text);
-// "%-*d": the integer left-justified in at least `width` characters.
+// "%-*ld": the integer left-justified in at least `width` characters.
 void put_int(text_output& out, long value, int width = 0);
+// put_int for a number of 0 to 9999 and a width of at most 8.
+inline void put_small_int(text_output& out, int value, int width) {
+    char* room = output_room(out, 8);
+    std::memcpy(room, "        ", 8);  // the digits overwrite the start
+    std::size_t length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    for (char* digit = room + length - 1; digit >= room; --digit, value /= 10) {
+        *digit = static_cast<char>('0' + value % 10);
+    }
+    out.size += length > static_cast<std::size_t>(width) ? length : static_cast<std::size_t>(width);
+}
+// A line end: CR LF.
+inline void put_line_end(text_output& out) {
+    std::memcpy(output_room(out, 2), "\r\n", 2);
+    out.size += 2;
+}
 // "%-*.3f": fixed notation with three decimals.
 void put_fixed3(text_output& out, double value, int width = 0);
 // "%-*.3G": three significant digits, upper-case exponent.

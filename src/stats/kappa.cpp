@@ -69,6 +69,8 @@ kappa_results compute_kappa(const run_context& ctx) {
         t += n_i;
         for (int j = 0; j < k; ++j) {
             std::int32_t x = subject[j];
+            // A cell of 0 adds an exact 0, which leaves the stored sum as it is.
+            if (x == 0) continue;
             category_total[j] += x;
             q[j] = fl(q[j] + extended(n_i - x) * x / n_i);
         }

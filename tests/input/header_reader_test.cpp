@@ -33,7 +33,7 @@ struct header_run {
             message = failure.message;
         }
     }
-    std::string echo() const { return ctx.out_file.pending; }
+    std::string echo() const { return std::string(pending_text(ctx.out_file)); }
 };
 
 const std::string good_pairs = "TABLE 2\nCATEGORIES 3\nRATERS 4\nSUBJECTS 10\n";

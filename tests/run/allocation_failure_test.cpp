@@ -62,8 +62,8 @@ TEST(AllocationFailure, EndsTheRunWithTheAllocatorsMessage) {
         fail_work_allocation_at = 0;
 
         EXPECT_EQ(status, 1) << c.allocation;
-        EXPECT_EQ(con.out.pending, crlf(title)) << c.allocation;
-        EXPECT_EQ(con.err.pending, crlf("*** Error ***\n-> " + std::string(c.message) + "\n*** End ***\n"))
+        EXPECT_EQ(pending_text(con.out), crlf(title)) << c.allocation;
+        EXPECT_EQ(pending_text(con.err), crlf("*** Error ***\n-> " + std::string(c.message) + "\n*** End ***\n"))
             << c.allocation;
         std::ifstream report(dir.path / "data.out", std::ios::binary);
         std::string content((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
@@ -80,7 +80,7 @@ TEST(AllocationFailure, NoFailureWithoutTheSeam) {
     con.out = memory_output();
     con.err = memory_output();
     EXPECT_EQ(run_program(2, argv, con), 0);
-    EXPECT_EQ(con.err.pending, "");
+    EXPECT_EQ(pending_text(con.err), "");
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ TEST(TextOutput, FloatConversionsMatchPrintf) {
         for (int width : {0, 8}) {
             text_output out = memory_output();
             put_fixed3(out, v, width);
-            EXPECT_EQ(out.pending, c_format(width ? "%-8.3f" : "%.3f", v)) << v;
+            EXPECT_EQ(pending_text(out), c_format(width ? "%-8.3f" : "%.3f", v)) << v;
             text_output general = memory_output();
             put_general3(general, v, width);
-            EXPECT_EQ(general.pending, c_format(width ? "%-8.3G" : "%.3G", v)) << v;
+            EXPECT_EQ(pending_text(general), c_format(width ? "%-8.3G" : "%.3G", v)) << v;
         }
     }
 }
@@ -63,7 +63,7 @@ TEST(TextOutput, IntegerConversionsMatchPrintf) {
         put_int(out, v, 7);
         put_int(out, v);
         put_int(out, v, 2);
-        EXPECT_EQ(out.pending, c_format_int("%-7ld", v) + c_format_int("%ld", v) + c_format_int("%-2ld", v));
+        EXPECT_EQ(pending_text(out), c_format_int("%-7ld", v) + c_format_int("%ld", v) + c_format_int("%-2ld", v));
     }
 }
 
@@ -72,7 +72,7 @@ TEST(TextOutput, LineEndsAreStoredAsCrLf) {
     put_text(out, "\nab\n\ncd");
     put_text(out, "");
     put_text(out, "e\n");
-    EXPECT_EQ(out.pending, "\r\nab\r\n\r\ncde\r\n");
+    EXPECT_EQ(pending_text(out), "\r\nab\r\n\r\ncde\r\n");
 }
 
 TEST(TextOutput, FailedWriteIsRecorded) {
