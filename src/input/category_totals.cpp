@@ -10,13 +10,17 @@
 void write_category_totals(run_context& ctx) {
     int_vector category_totals = ivector(ctx.n_categories);
     std::fill(category_totals.begin(), category_totals.end(), 0);
+    std::int32_t* const total = category_totals.data();
+    const std::size_t k = category_totals.size();
     for (auto subject : ctx.counts.rows) {
-        bool rated = false;
-        for (std::size_t j = 0; j < subject.size(); ++j) {
-            category_totals[j] += subject[j];
-            rated = rated || subject[j] != 0;
+        const std::int16_t* const x = subject.data();
+        // The cells are never negative: a subject is rated when they add up to more than 0.
+        std::int32_t ratings = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+            total[j] += x[j];
+            ratings += x[j];
         }
-        if (!rated) fail_run(ctx, messages::subject_without_rating);
+        if (ratings == 0) fail_run(ctx, messages::subject_without_rating);
     }
     put_text(ctx.out_file, "\nCategory  Ratings\n");
     std::int32_t grand_total = 0;

@@ -5,12 +5,6 @@
 #include "run/messages.h"
 #include "run/run_context.h"
 
-std::int16_t read_code(run_context& ctx, data_row& row) {
-    std::int16_t code = read_count(ctx, row);
-    if (code > ctx.n_categories) fail_run(ctx, messages::bad_data);
-    return code;
-}
-
 void read_code_form(run_context& ctx) {
     data_row row;
     for (auto subject : ctx.counts.rows) {

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-struct data_row;
-struct run_context;
+#include "input/data_numbers.h"
 
 // SUBJECTS rows of RATERS codes: 0 for no rating, 1 to CATEGORIES for a
 // rating in that category.
@@ -12,4 +11,8 @@ void read_code_form(run_context& ctx);
 
 // Reads and echoes one rater's code; a negative code or one above
 // CATEGORIES ends the run with "Bad data in input file..." after its echo.
-std::int16_t read_code(run_context& ctx, data_row& row);
+inline std::int16_t read_code(run_context& ctx, data_row& row) {
+    std::int16_t code = read_count(ctx, row);
+    if (code > ctx.n_categories) reject_data(ctx);
+    return code;
+}

@@ -64,17 +64,19 @@ bool open_input(text_input& in, const char* path) {
     if (fd < 0) return false;
     in = text_input();
     in.fd = fd;
-    in.buffer = std::make_unique_for_overwrite<char[]>(read_size);
+    in.buffer = std::make_unique_for_overwrite<char[]>(read_size + 1);
     in.capacity = read_size;
+    in.buffer[0] = '\0';
     return true;
 }
 
 text_input memory_input(std::string_view text) {
     text_input in;
     in.buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-    in.capacity = text.size() + 1;
+    in.capacity = text.size();
     if (!text.empty()) std::memcpy(in.buffer.get(), text.data(), text.size());
     in.end = apply_text_rules(in.buffer.get(), text.size(), in.exhausted);
+    in.buffer[in.end] = '\0';
     in.exhausted = true;
     return in;
 }
@@ -92,10 +94,12 @@ void close_input(text_input& in) {
 
 bool refill_input(text_input& in) {
     in.pos = in.end = 0;
+    if (in.buffer) in.buffer[0] = '\0';
     while (!in.exhausted && in.fd >= 0) {
         ssize_t n = ::read(in.fd, in.buffer.get(), in.capacity);
         if (n > 0) {
             in.end = apply_text_rules(in.buffer.get(), static_cast<std::size_t>(n), in.exhausted);
+            in.buffer[in.end] = '\0';
             if (in.end > 0) return true;
         } else if (n == 0 || errno != EINTR) {
             in.exhausted = true;  // the end of the file, or a read error

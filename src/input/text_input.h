@@ -4,6 +4,7 @@
 // character beyond the last one, and it stays reached.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,9 @@
 
 struct text_input {
     int fd = -1;                      // the file, or -1 (closed, or reading from memory)
-    std::unique_ptr<char[]> buffer;   // the text read, carriage returns already dropped
-    std::size_t capacity = 0;         // room in `buffer`
+    std::unique_ptr<char[]> buffer;   // the text read, carriage returns already dropped,
+                                      // followed by a 0 byte that stops the scans
+    std::size_t capacity = 0;         // room in `buffer`, the 0 byte not counted
     std::size_t pos = 0;              // next byte of `buffer`
     std::size_t end = 0;              // bytes in `buffer`
     bool exhausted = false;           // no byte will come any more
@@ -54,9 +56,16 @@ inline int peek_char(text_input& in) {
 inline void skip_char(text_input& in) { ++in.pos; }
 
 // Space, tab, line feed, vertical tab and form feed.
-inline bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\f'); }
+constexpr bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\f'); }
 
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// is_white for every byte value.
+inline constexpr auto white_bytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = is_white(c);
+    return table;
+}();
+
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Skips white space, line ends included.
 void skip_white(text_input& in);
@@ -92,16 +101,17 @@ void read_number_token(text_input& in, number_token& token);
 void read_number_token_slowly(text_input& in, number_token& token);
 
 inline void read_number_token(text_input& in, number_token& token) {
-    // The common case: up to four digits, ending inside the buffer.
+    // The common case: up to four digits, ending inside the buffer. The 0
+    // byte after the buffer's text ends both scans.
     const char* const start = in.buffer.get();
     const char* p = start + in.pos;
     const char* const end = start + in.end;
-    while (p != end && is_white(static_cast<unsigned char>(*p))) ++p;
+    while (white_bytes[static_cast<unsigned char>(*p)]) ++p;
     in.pos = static_cast<std::size_t>(p - start);
     if (p == end || !is_digit(static_cast<unsigned char>(*p))) return read_number_token_slowly(in, token);
     const char* const digits = p;
     int value = *p++ - '0';
-    while (p != end && is_digit(static_cast<unsigned char>(*p)) && p - digits < 4) value = value * 10 + (*p++ - '0');
+    while (is_digit(static_cast<unsigned char>(*p)) && p - digits < 4) value = value * 10 + (*p++ - '0');
     if (p == end || is_digit(static_cast<unsigned char>(*p))) return read_number_token_slowly(in, token);
     token.kind = number_token::number;
     token.in_range = true;

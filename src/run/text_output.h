@@ -57,11 +57,27 @@ void put_raw(text_output& out, std::string_view text);
 void put_int(text_output& out, long value, int width = 0);
 // put_int for a number of 0 to 9999 and a width of at most 8.
 inline void put_small_int(text_output& out, int value, int width) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char* room = output_room(out, 8);
     std::memcpy(room, "        ", 8);  // the digits overwrite the start
-    std::size_t length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
-    for (char* digit = room + length - 1; digit >= room; --digit, value /= 10) {
-        *digit = static_cast<char>('0' + value % 10);
+    std::size_t length;
+    if (value < 10) {
+        room[0] = static_cast<char>('0' + value);
+        length = 1;
+    } else if (value < 100) {
+        std::memcpy(room, pairs + 2 * value, 2);
+        length = 2;
+    } else if (value < 1000) {
+        room[0] = static_cast<char>('0' + value / 100);
+        std::memcpy(room + 1, pairs + 2 * (value % 100), 2);
+        length = 3;
+    } else {
+        std::memcpy(room, pairs + 2 * (value / 100), 2);
+        std::memcpy(room + 2, pairs + 2 * (value % 100), 2);
+        length = 4;
     }
     out.size += length > static_cast<std::size_t>(width) ? length : static_cast<std::size_t>(width);
 }

@@ -62,17 +62,18 @@ kappa_results compute_kappa(const run_context& ctx) {
     for (int j = 0; j < k; ++j) q[j] = 0;
     float u = 0;
     std::int32_t t = 0;
+    std::int32_t* const total = category_total.data();
     for (auto subject : ctx.counts.rows) {
+        const std::int16_t* const x = subject.data();
         std::int32_t n_i = 0;
-        for (int j = 0; j < k; ++j) n_i += subject[j];
+        for (int j = 0; j < k; ++j) n_i += x[j];
         u = fl(u + extended(1) / n_i);
         t += n_i;
         for (int j = 0; j < k; ++j) {
-            std::int32_t x = subject[j];
             // A cell of 0 adds an exact 0, which leaves the stored sum as it is.
-            if (x == 0) continue;
-            category_total[j] += x;
-            q[j] = fl(q[j] + extended(n_i - x) * x / n_i);
+            if (x[j] == 0) continue;
+            total[j] += x[j];
+            q[j] = fl(q[j] + extended(n_i - x[j]) * x[j] / n_i);
         }
     }
     for (int j = 0; j < k; ++j) {
