@@ -190,6 +190,35 @@ TEST_P(EndToEnd, Run) {
     }
 }
 
+// Every bundled example runs to its expected report (agreon.in as the
+// default data file, the others named on the command line).
+TEST(Examples, EveryExampleGivesItsExpectedReport) {
+    const fs::path examples = fs::path(AGREON_SOURCE_DIR) / "examples";
+    const fs::path expected_dir = cases_dir() / "examples";
+    std::vector<fs::path> inputs;
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (entry.path().extension() == ".in") inputs.push_back(entry.path());
+    }
+    ASSERT_FALSE(inputs.empty());
+    for (const auto& entry : fs::directory_iterator(expected_dir)) {
+        const std::string stem = fs::path(entry.path().stem()).stem().string();
+        EXPECT_TRUE(fs::exists(examples / (stem + ".in"))) << "no example for " << entry.path();
+    }
+    for (const auto& input : inputs) {
+        const std::string stem = input.stem().string();
+        const fs::path expected = expected_dir / (stem + ".out.expected");
+        ASSERT_TRUE(fs::exists(expected)) << "no expected report for " << input;
+        temp_dir tmp;
+        fs::copy_file(input, tmp.path / input.filename());
+        const bool default_run = input.filename() == "agreon.in";
+        const program_result result =
+            run_agreon(tmp.path, default_run ? std::vector<std::string>{} : std::vector{input.filename().string()});
+        EXPECT_EQ(result.status, 0) << input;
+        EXPECT_EQ(result.err, "") << input;
+        EXPECT_EQ(read_file(tmp.path / (stem + ".out")), with_crlf(read_file(expected))) << input;
+    }
+}
+
 std::string case_name(const ::testing::TestParamInfo<e2e_case>& info) {
     std::string name = info.param.table + "_" + info.param.name;
     for (char& ch : name) {
