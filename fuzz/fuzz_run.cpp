@@ -16,15 +16,11 @@
 
 #include "run/program_flow.h"
 #include "support/run_contract.h"
+#include "support/test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The private directory of this process, made at the first input and
 // removed at the end. Its name holds no ".", so the report is data.out.
@@ -55,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove(report_path, ignored);
     run_outcome outcome;
     outcome.data_before.assign(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(data_path, std::ios::binary | std::ios::trunc);
-        out.write(outcome.data_before.data(), static_cast<std::streamsize>(size));
-    }
+    write_file(data_path, outcome.data_before);
     const std::string argument = data_path.string();
     const char* argv[] = {"agreon", argument.c_str(), nullptr};
     console con;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "support/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -79,21 +80,6 @@ std::vector<e2e_case> load_cases() {
         }
     }
     return cases;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The expected files keep LF for the CR LF that the program writes.
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 const std::string expected_suffix = ".expected";

@@ -1,5 +1,7 @@
 #include "e2e/program_runner.h"
 
+#include "support/test_files.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,15 +11,6 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 temp_dir::temp_dir() {
     std::string pattern = (fs::temp_directory_path() / "agreon-test-XXXXXX").string();
@@ -30,11 +23,12 @@ temp_dir::~temp_dir() {
     fs::remove_all(path, ignored);
 }
 
-program_result run_agreon(const fs::path& dir, const std::vector<std::string>& arguments) {
+program_result run_agreon(const fs::path& dir, const std::vector<std::string>& arguments,
+                          const std::string& program) {
     temp_dir console;
     const fs::path out_path = console.path / "stdout";
     const fs::path err_path = console.path / "stderr";
-    std::vector<std::string> words{AGREON_PROGRAM};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -57,7 +51,7 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     }
-    result.out = read_all(out_path);
-    result.err = read_all(err_path);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
     return result;
 }

@@ -25,5 +25,7 @@ struct program_result {
     std::string err;  // the error stream
 };
 
-// Runs agreon with `arguments` in the directory `dir`.
-program_result run_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
+// Runs `program` (the built agreon unless given) with `arguments` in the
+// directory `dir`.
+program_result run_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
+                          const std::string& program = AGREON_PROGRAM);

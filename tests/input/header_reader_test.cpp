@@ -8,17 +8,9 @@
 #include "run/error_exits.h"
 #include "run/messages.h"
 #include "run/run_context.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // read_header on `text`; the echo it leaves in the report and its message.
 struct header_run {
@@ -100,7 +92,7 @@ TEST(ReadHeader, EchoAndChecks) {
         EXPECT_EQ(run.message, c.message) << c.what;
         // A failure adds its error note to the echo.
         std::string note = c.message.empty() ? "" : "\r\n" + std::string(c.message);
-        EXPECT_EQ(run.echo(), crlf(c.echo) + note) << c.what;
+        EXPECT_EQ(run.echo(), with_crlf(c.echo) + note) << c.what;
     }
 }
 

@@ -1,18 +1,15 @@
 // A work array that cannot be allocated ends the run with its allocator's
 // message, leaving the report as it was at that moment, without an error note.
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "support/test_files.h"
 #include "run/messages.h"
 #include "run/program_flow.h"
 #include "run/work_arrays.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,14 +17,24 @@ const std::string data_file =
     "TITLE\nTABLE 2\nCATEGORIES 2\nRATERS 2\nSUBJECTS 10\nDATA\n"
     "2 0\n2 0\n2 0\n1 1\n0 2\n0 2\n1 1\n2 0\n0 2\n0 2\n";
 
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
+// One in-process run on `data_file`, whose n-th work-array allocation fails
+// (none when n is 0).
+struct in_process_run {
+    temp_dir dir;
+    console con;
+    int status;
+    explicit in_process_run(int failing_allocation) {
+        write_file(dir.path / "data.in", data_file);
+        const std::string argument = (dir.path / "data.in").string();
+        const char* argv[] = {"agreon", argument.c_str(), nullptr};
+        con.out = memory_output();
+        con.err = memory_output();
+        fail_work_allocation_at = failing_allocation;
+        status = run_program(2, argv, con);
+        fail_work_allocation_at = 0;
     }
-    return out;
-}
+    std::string report() const { return read_file(dir.path / "data.out"); }
+};
 
 const std::string header_echo =
     "TITLE\nTABLE 2\nCATEGORIES 2\nRATERS 2\nSUBJECTS 10\n\nDATA\n";
@@ -50,37 +57,24 @@ TEST(AllocationFailure, EndsTheRunWithTheAllocatorsMessage) {
         {8, messages::fvector_failure, title + header_echo + data_echo + totals},
     };
     for (const auto& c : cases) {
-        temp_dir dir;
-        { std::ofstream(dir.path / "data.in", std::ios::binary) << data_file; }
-        const std::string argument = (dir.path / "data.in").string();
-        const char* argv[] = {"agreon", argument.c_str(), nullptr};
-        console con;
-        con.out = memory_output();
-        con.err = memory_output();
-        fail_work_allocation_at = c.allocation;
-        const int status = run_program(2, argv, con);
-        fail_work_allocation_at = 0;
-
-        EXPECT_EQ(status, 1) << c.allocation;
-        EXPECT_EQ(pending_text(con.out), crlf(title)) << c.allocation;
-        EXPECT_EQ(pending_text(con.err), crlf("*** Error ***\n-> " + std::string(c.message) + "\n*** End ***\n"))
+        in_process_run run(c.allocation);
+        EXPECT_EQ(run.status, 1) << c.allocation;
+        EXPECT_EQ(pending_text(run.con.out), with_crlf(title)) << c.allocation;
+        EXPECT_EQ(pending_text(run.con.err),
+                  with_crlf("*** Error ***\n-> " + std::string(c.message) + "\n*** End ***\n"))
             << c.allocation;
-        std::ifstream report(dir.path / "data.out", std::ios::binary);
-        std::string content((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(content, crlf(c.report)) << c.allocation;
+        EXPECT_EQ(run.report(), with_crlf(c.report)) << c.allocation;
     }
 }
 
 TEST(AllocationFailure, NoFailureWithoutTheSeam) {
-    temp_dir dir;
-    { std::ofstream(dir.path / "data.in", std::ios::binary) << data_file; }
-    const std::string argument = (dir.path / "data.in").string();
-    const char* argv[] = {"agreon", argument.c_str(), nullptr};
-    console con;
-    con.out = memory_output();
-    con.err = memory_output();
-    EXPECT_EQ(run_program(2, argv, con), 0);
-    EXPECT_EQ(pending_text(con.err), "");
+    in_process_run run(0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(pending_text(run.con.err), "");
+    // The whole report up to the results section, which follows it.
+    const std::string start =
+        with_crlf(std::string(title_line) + "\n\n" + header_echo + data_echo + totals + "\n*** Results ***\n");
+    EXPECT_EQ(run.report().substr(0, start.size()), start);
 }
 
 }  // namespace
