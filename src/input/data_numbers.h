@@ -29,6 +29,8 @@ std::int16_t take_unusual_token(run_context& ctx, data_row& row);
 // is not a number ends the run with "Bad data in input file..." without an
 // echo; a number beyond 16 bits is echoed exactly and ends the run the same way.
 inline std::int16_t read_number(run_context& ctx, data_row& row) {
+    int value;
+    if (read_plain_number(ctx.in_file, value)) return static_cast<std::int16_t>(value);
     read_number_token(ctx.in_file, row.token);
     if (row.token.kind == number_token::number && row.token.in_range) return row.token.value;
     return take_unusual_token(ctx, row);

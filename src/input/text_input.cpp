@@ -145,7 +145,7 @@ bool read_word(text_input& in, std::string& word) {
     return !word.empty();
 }
 
-void read_number_token_slowly(text_input& in, number_token& token) {
+void read_number_token(text_input& in, number_token& token) {
     token.in_range = false;
     token.value = 0;
     token.text.clear();

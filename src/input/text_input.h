@@ -96,25 +96,26 @@ struct number_token {
 // something else stands there (nothing of it is taken but a sign).
 void read_number_token(text_input& in, number_token& token);
 
-// read_number_token for what the inline part leaves: signs, long numbers
-// and the ends of the buffer.
-void read_number_token_slowly(text_input& in, number_token& token);
-
-inline void read_number_token(text_input& in, number_token& token) {
-    // The common case: up to four digits, ending inside the buffer. The 0
-    // byte after the buffer's text ends both scans.
+// The common case of read_number_token, inline: skips white space and reads
+// a number of up to four digits without a sign that ends inside the buffer.
+// False, with only the white space taken, for anything else.
+inline bool read_plain_number(text_input& in, int& value) {
+    // The 0 byte after the buffer's text ends both scans.
     const char* const start = in.buffer.get();
     const char* p = start + in.pos;
-    const char* const end = start + in.end;
     while (white_bytes[static_cast<unsigned char>(*p)]) ++p;
-    in.pos = static_cast<std::size_t>(p - start);
-    if (p == end || !is_digit(static_cast<unsigned char>(*p))) return read_number_token_slowly(in, token);
     const char* const digits = p;
-    int value = *p++ - '0';
-    while (is_digit(static_cast<unsigned char>(*p)) && p - digits < 4) value = value * 10 + (*p++ - '0');
-    if (p == end || is_digit(static_cast<unsigned char>(*p))) return read_number_token_slowly(in, token);
-    token.kind = number_token::number;
-    token.in_range = true;
-    token.value = static_cast<std::int16_t>(value);
+    if (!is_digit(static_cast<unsigned char>(*p))) {
+        in.pos = static_cast<std::size_t>(p - start);
+        return false;
+    }
+    int v = *p++ - '0';
+    while (is_digit(static_cast<unsigned char>(*p)) && p - digits < 4) v = v * 10 + (*p++ - '0');
+    if (p == start + in.end || is_digit(static_cast<unsigned char>(*p))) {
+        in.pos = static_cast<std::size_t>(digits - start);
+        return false;
+    }
     in.pos = static_cast<std::size_t>(p - start);
+    value = v;
+    return true;
 }

@@ -10,6 +10,19 @@
 
 namespace {
 
+// A number read as the data readers do: the inline common case first, the
+// whole syntax when it declines.
+void read_number(text_input& in, number_token& token) {
+    int value;
+    if (read_plain_number(in, value)) {
+        token.kind = number_token::number;
+        token.in_range = true;
+        token.value = static_cast<std::int16_t>(value);
+        return;
+    }
+    read_number_token(in, token);
+}
+
 std::string read_everything(text_input& in) {
     std::string text;
     for (int c; (c = peek_char(in)) != end_of_file; skip_char(in)) text.push_back(static_cast<char>(c));
@@ -90,7 +103,7 @@ TEST(TextInput, NumberTokens) {
     for (const auto& c : cases) {
         text_input in = memory_input(c.text);
         number_token token;
-        read_number_token(in, token);
+        read_number(in, token);
         EXPECT_EQ(token.kind, c.kind) << c.text;
         EXPECT_EQ(token.in_range, c.in_range) << c.text;
         if (c.in_range) {
@@ -121,7 +134,7 @@ TEST(TextInput, ReadsAFileInPiecesAcrossBufferEnds) {
     long sum = 0;
     int beyond = 0;
     for (int i = 0; i < 40000; ++i) {
-        read_number_token(in, token);
+        read_number(in, token);
         ASSERT_EQ(token.kind, number_token::number);
         if (token.in_range) {
             sum += token.value;
@@ -132,7 +145,7 @@ TEST(TextInput, ReadsAFileInPiecesAcrossBufferEnds) {
     }
     EXPECT_EQ(sum, 32767L * 32768 / 2);
     EXPECT_EQ(beyond, 40000 - 32768);
-    read_number_token(in, token);
+    read_number(in, token);
     EXPECT_EQ(token.kind, number_token::missing);
     close_input(in);
     ::unlink(name);
