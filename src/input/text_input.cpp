@@ -1,6 +1,7 @@
 #include "input/text_input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,12 @@ bool open_input(text_input& in, const char* path) {
     close_input(in);
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // A directory opens, but holds no text to read.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     in = text_input();
     in.fd = fd;
     in.buffer = std::make_unique_for_overwrite<char[]>(read_size + 1);

@@ -29,7 +29,7 @@ struct text_input {
     ~text_input();
 };
 
-// Opens `path` for reading; false when it cannot be opened.
+// Opens `path` for reading; false when it cannot be opened or is a directory.
 bool open_input(text_input& in, const char* path);
 // Reads `text` as if it were the whole file (tests).
 text_input memory_input(std::string_view text);

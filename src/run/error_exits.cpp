@@ -1,5 +1,6 @@
 #include "run/error_exits.h"
 
+#include "run/messages.h"
 #include "run/program_flow.h"
 #include "run/run_context.h"
 
@@ -9,7 +10,8 @@ void fail_run(run_context& ctx, std::string_view message) {
         put_text(ctx.out_file, message);
     }
     close_run(ctx);
-    fatal_error(message);
+    // A report that could not be written whole is the first thing to mend.
+    fatal_error(ctx.out_file.write_failed ? messages::cannot_write : message);
 }
 
 void fatal_error(std::string_view message) { throw run_failure{message}; }

@@ -14,7 +14,9 @@ struct run_failure {
 };
 
 // Writes the error note ("\n" and the message) into the report file when
-// it is open, closes the run (close_run) and ends it with fatal_error.
+// it is open, closes the run (close_run) and ends it with fatal_error: with
+// `message`, or with "Could not write the output file..." when a write to
+// the report file has failed.
 [[noreturn]] void fail_run(run_context& ctx, std::string_view message);
 // Ends the run with `message` in the error block; the report file keeps
 // what was written to it.

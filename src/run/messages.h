@@ -34,6 +34,9 @@ inline constexpr std::string_view one_category = "All ratings in one category, k
 inline constexpr std::string_view one_rating_each = "Only one rating per subject, kappa undefined...";
 inline constexpr std::string_view kappa_undefined = "Kappa undefined for these data...";
 
+// Memory for the lines and words of the data file, or for the report.
+inline constexpr std::string_view out_of_memory = "Not enough memory for this data file...";
+
 // The work arrays.
 inline constexpr std::string_view ivector_failure = "allocation failure in ivector()";
 inline constexpr std::string_view fvector_failure = "allocation failure in fvector()";
@@ -45,7 +48,7 @@ inline constexpr std::array all = {
     no_title, bad_table, bad_categories, bad_raters, contingency_raters, bad_subjects,
     no_data, too_many_cells, bad_data, incomplete_data, too_many_subjects,
     subject_without_rating, one_category, one_rating_each, kappa_undefined,
-    ivector_failure, fvector_failure, imatrix_table_failure, imatrix_row_failure,
+    out_of_memory, ivector_failure, fvector_failure, imatrix_table_failure, imatrix_row_failure,
 };
 
 }  // namespace messages

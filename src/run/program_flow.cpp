@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "input/category_totals.h"
 #include "input/count_form.h"
 #include "input/header_reader.h"
@@ -78,6 +80,11 @@ int run_program(int argc, const char* const* argv, console& con) {
         write_completion_line(con.out, ctx.out_name);
     } catch (const run_failure& failure) {
         write_error_block(con.err, failure.message);
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        // A line, a word or the report's buffer outgrew the memory; the
+        // report keeps what was written before, as after a work array.
+        write_error_block(con.err, messages::out_of_memory);
         status = 1;
     }
     close_run(ctx);

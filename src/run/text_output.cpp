@@ -74,9 +74,9 @@ void flush_output(text_output& out) {
     std::size_t left = out.size;
     while (out.fd >= 0 && left > 0 && !out.write_failed) {
         ssize_t n = ::write(out.fd, next, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            out.write_failed = true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out.write_failed = true;  // an error, or a device that takes nothing
         } else {
             next += n;
             left -= static_cast<std::size_t>(n);

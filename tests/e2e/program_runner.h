@@ -25,7 +25,14 @@ struct program_result {
     std::string err;  // the error stream
 };
 
-// Runs `program` (the built agreon unless given) with `arguments` in the
-// directory `dir`.
+// How the program's process is set up, beyond its arguments.
+struct run_setting {
+    std::string program = AGREON_PROGRAM;  // the program to run
+    bool stdout_gone = false;   // the standard output is a pipe nobody reads
+    bool stderr_gone = false;   // the same for the error stream
+    unsigned long address_space = 0;  // a limit on its memory in bytes, 0 for none
+};
+
+// Runs the program with `arguments` in the directory `dir`.
 program_result run_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
-                          const std::string& program = AGREON_PROGRAM);
+                          const run_setting& setting = {});

@@ -28,7 +28,9 @@ TEST(Install, InstalledProgramRunsAnInstalledExample) {
 
     temp_dir work;
     fs::copy_file(examples / "agreon.in", work.path / "agreon.in");
-    const program_result result = run_agreon(work.path, {}, program.string());
+    run_setting installed;
+    installed.program = program.string();
+    const program_result result = run_agreon(work.path, {}, installed);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const fs::path expected = fs::path(AGREON_SOURCE_DIR) / "tests" / "e2e" / "examples" / "agreon.out.expected";

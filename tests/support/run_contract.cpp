@@ -13,7 +13,7 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 bool is_allocation_message(std::string_view m) {
-    return m == messages::ivector_failure || m == messages::fvector_failure ||
+    return m == messages::out_of_memory || m == messages::ivector_failure || m == messages::fvector_failure ||
            m == messages::imatrix_table_failure || m == messages::imatrix_row_failure;
 }
 
