@@ -11,8 +11,7 @@ std::int16_t take_unusual_token(run_context& ctx, data_row& row) {
     }
     if (token.kind == number_token::not_a_number) reject_data(ctx);
     // A number beyond 16 bits, echoed exactly.
-    put_raw(ctx.out_file, token.text);
-    for (std::size_t n = token.text.size(); n < echo_width; ++n) put_raw(ctx.out_file, " ");
+    put_padded(ctx.out_file, token.text, echo_width);
     reject_data(ctx);
 }
 

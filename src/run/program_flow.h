@@ -7,7 +7,8 @@
 // One whole run: the title line, the data file read and echoed, the
 // statistics and the completion line. Returns the exit status: 0 for a
 // completed run, 1 after an error (whose error block is then on
-// `con.err`), including memory running out for a line of the data file. Everything written is flushed and every file closed on return.
+// `con.err`), including memory running out for a line of the data file.
+// Everything written is flushed and every file closed on return.
 int run_program(int argc, const char* const* argv, console& con);
 
 // Opens the files and reads the header, the data and the category totals

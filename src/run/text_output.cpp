@@ -12,16 +12,6 @@ namespace {
 // The buffer of a file output; it is written out when full.
 constexpr std::size_t file_buffer_size = 1 << 16;
 
-// Writes `s` into `room`, padded with blanks to `width`; returns its length.
-std::size_t padded(char* room, const char* s, std::size_t length, int width) {
-    std::memcpy(room, s, length);
-    if (length < static_cast<std::size_t>(width)) {
-        std::memset(room + length, ' ', static_cast<std::size_t>(width) - length);
-        return static_cast<std::size_t>(width);
-    }
-    return length;
-}
-
 }  // namespace
 
 text_output::text_output(text_output&& other) noexcept
@@ -124,6 +114,16 @@ void put_text(text_output& out, std::string_view text) {
     }
 }
 
+void put_padded(text_output& out, std::string_view text, int width) {
+    const std::size_t length = text.size();
+    const std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
+    const std::size_t field = wanted > length ? wanted : length;
+    char* room = output_room(out, field);
+    if (length > 0) std::memcpy(room, text.data(), length);
+    if (field > length) std::memset(room + length, ' ', field - length);
+    out.size += field;
+}
+
 void put_int(text_output& out, long value, int width) {
     constexpr int blanks = 16;
     const std::size_t pad = width > blanks ? static_cast<std::size_t>(width) : blanks;
@@ -143,9 +143,7 @@ void put_fixed3(text_output& out, double value, int width) {
     // A finite double has at most 309 digits before the point.
     char digits[400];
     auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
-    std::size_t length = static_cast<std::size_t>(result.ptr - digits);
-    char* room = output_room(out, length + static_cast<std::size_t>(width < 0 ? 0 : width));
-    out.size += padded(room, digits, length, width);
+    put_padded(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
 }
 
 void put_general3(text_output& out, double value, int width) {
@@ -155,6 +153,5 @@ void put_general3(text_output& out, double value, int width) {
     for (std::size_t i = 0; i < length; ++i) {
         if (digits[i] == 'e') digits[i] = 'E';
     }
-    char* room = output_room(out, length + static_cast<std::size_t>(width < 0 ? 0 : width));
-    out.size += padded(room, digits, length, width);
+    put_padded(out, std::string_view(digits, length), width);
 }

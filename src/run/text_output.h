@@ -53,6 +53,8 @@ inline char* output_room(text_output& out, std::size_t n) {
 void put_text(text_output& out, std::string_view text);
 // Text stored as it is; it must hold no "\n".
 void put_raw(text_output& out, std::string_view text);
+// "%-*s": `text` (without "\n") left-justified in at least `width` characters.
+void put_padded(text_output& out, std::string_view text, int width);
 // "%-*ld": the integer left-justified in at least `width` characters.
 void put_int(text_output& out, long value, int width = 0);
 // put_int for a number of 0 to 9999 and a width of at most 8.
