@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the largest data file of each form that agreon accepts into the
 // directory given as the argument: count_largest.in (5500 subjects x 2
 // categories, 25 raters), code_largest.in (440 subjects x 25 categories x

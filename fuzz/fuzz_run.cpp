@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: one whole run of the program on arbitrary data file
 // contents, through the same entry function as the program's main, on a
 // file in a private temporary directory. After every input the run must

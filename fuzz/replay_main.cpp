@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays data files through the fuzz target without libFuzzer, one run
 // each (useful under a debugger, and for the regression files in the test
 // suite). Exits 0 when every file kept the contract; a broken one aborts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The check of the subjects and the category totals of the report.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "input/code_form.h"
 
 #include "input/data_numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code form of the data (TABLE 3).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The contingency form of the data (TABLE 1).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The count matrix and the count form of the data (TABLE 2).
 #pragma once
 

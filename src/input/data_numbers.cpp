@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "input/data_numbers.h"
 
 #include "run/error_exits.h"

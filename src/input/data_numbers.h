@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The numbers of the data and the ends of the data rows, shared by the
 // readers of all four data forms.
 #pragma once

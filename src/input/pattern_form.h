@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pattern form of the data (TABLE 4).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the data file: buffered, with the text rules of the data file.
 // Every carriage return is dropped, and a Ctrl-Z byte (0x1A) ends the file.
 // The end of the file counts as reached as soon as a read has asked for a

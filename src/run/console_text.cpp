@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "run/console_text.h"
 
 void write_title_line(text_output& out) {

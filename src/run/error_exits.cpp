@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "run/error_exits.h"
 
 #include "run/messages.h"
-#include "run/program_flow.h"
 #include "run/run_context.h"
 
 void fail_run(run_context& ctx, std::string_view message) {
@@ -13,5 +13,3 @@ void fail_run(run_context& ctx, std::string_view message) {
     // A report that could not be written whole is the first thing to mend.
     fatal_error(ctx.out_file.write_failed ? messages::cannot_write : message);
 }
-
-void fatal_error(std::string_view message) { throw run_failure{message}; }

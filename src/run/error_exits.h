@@ -1,23 +1,16 @@
-// The two error exits of a run. Neither returns: each ends the run with
-// exit status 1 by throwing run_failure, which only the entry function
-// (run_program) catches; it then writes the error block naming the message
-// and closes whatever is still open.
+// SPDX-License-Identifier: Apache-2.0
+// The error exits of a run. None returns: each ends the run with exit
+// status 1 through fatal_error (run/fatal_error.h).
 #pragma once
 
 #include <string_view>
 
-struct run_context;
+#include "run/fatal_error.h"
 
-// Thrown by fatal_error: the run has failed with `message`.
-struct run_failure {
-    std::string_view message;
-};
+struct run_context;
 
 // Writes the error note ("\n" and the message) into the report file when
 // it is open, closes the run (close_run) and ends it with fatal_error: with
 // `message`, or with "Could not write the output file..." when a write to
 // the report file has failed.
 [[noreturn]] void fail_run(run_context& ctx, std::string_view message);
-// Ends the run with `message` in the error block; the report file keeps
-// what was written to it.
-[[noreturn]] void fatal_error(std::string_view message);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every message that a run can end with, in one place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "run/program_flow.h"
 
 #include <fcntl.h>
@@ -49,12 +50,6 @@ void open_run_files(run_context& ctx, int argc, const char* const* argv) {
     if (fd < 0) fail_run(ctx, messages::cannot_create);
     attach_output(ctx.out_file, fd, true);
     write_title_line(ctx.out_file);
-}
-
-void close_run(run_context& ctx) {
-    close_input(ctx.in_file);
-    close_output(ctx.out_file);
-    if (!ctx.counts.rows.empty()) free_imatrix(ctx.counts, ctx.n_subjects);
 }
 
 void read_input(run_context& ctx, int argc, const char* const* argv) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The flow of one run, from the command line to the completion line.
 #pragma once
 
@@ -20,5 +21,3 @@ void read_input(run_context& ctx, int argc, const char* const* argv);
 // writes the title line into it.
 void open_run_files(run_context& ctx, int argc, const char* const* argv);
 
-// Closes both files and releases the counts.
-void close_run(run_context& ctx);

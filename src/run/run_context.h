@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record of one run: its files, the header values and the counts.
 #pragma once
 
@@ -18,3 +19,6 @@ struct run_context {
     std::int16_t table_type = 0;  // the data form, 1 to 4
     int_matrix counts;      // n_subjects rows of n_categories cells, once read
 };
+
+// Closes both files and releases the counts; safe to call again.
+void close_run(run_context& ctx);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Upper-casing of the data file's lines and keywords.
 #pragma once
 

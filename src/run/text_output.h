@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Buffered text output to a file descriptor or to memory.
 //
 // Every "\n" handed to put_text is stored as CR LF, the line end of the

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "run/work_arrays.h"
 
 #include <new>
 
-#include "run/error_exits.h"
+#include "run/fatal_error.h"
 #include "run/messages.h"
 
 int fail_work_allocation_at = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The work arrays of a run: 0-based, released by their owner. An
 // allocation that fails ends the run with the allocator's message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The many-rater kappa statistics of a count matrix.
 #pragma once
 

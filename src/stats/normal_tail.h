@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-sided p-value of a critical ratio.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The results section of the report.
 #pragma once
 

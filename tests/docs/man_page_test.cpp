@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The man page formats without a warning and names every message.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the built program on every case of the tables in tests/e2e (see
 // the README there) and compares the files, the console and the status.
 

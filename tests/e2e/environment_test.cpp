@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs whose surroundings fail: a console that has gone away, and memory
 // that runs out for a very long line.
 

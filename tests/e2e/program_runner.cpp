@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "e2e/program_runner.h"
 
 #include "support/test_files.h"

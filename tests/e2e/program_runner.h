@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running the built agreon program as a separate process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bad inputs made from the good data files by a fixed-seed generator: every
 // run of the real program on them must keep the run contract.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installs the build into a temporary prefix and runs the installed program
 // on an installed example.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A work array that cannot be allocated ends the run with its allocator's
 // message, leaving the report as it was at that moment, without an error note.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every run must leave behind, whatever its data file held.
 #pragma once
 
