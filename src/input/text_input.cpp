@@ -116,6 +116,17 @@ bool refill_input(text_input& in) {
     return false;
 }
 
+byte_order_mark take_byte_order_mark(text_input& in) {
+    if (in.pos == in.end && !refill_input(in)) return byte_order_mark::none;
+    const std::string_view start(in.buffer.get() + in.pos, in.end - in.pos);
+    if (start.starts_with("\xEF\xBB\xBF")) {
+        in.pos += 3;
+        return byte_order_mark::utf8;
+    }
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return byte_order_mark::utf16;
+    return byte_order_mark::none;
+}
+
 void skip_white(text_input& in) {
     while (is_white(peek_char(in))) skip_char(in);
 }

@@ -37,6 +37,14 @@ text_input memory_input(std::string_view text);
 bool is_open(const text_input& in);
 void close_input(text_input& in);
 
+// The byte-order mark a data file may start with.
+enum class byte_order_mark { none, utf8, utf16 };
+
+// Looks at the first bytes of a file just opened: a UTF-8 byte-order mark
+// (EF BB BF) is taken, so reading goes on after it; a UTF-16 one (FF FE or
+// FE FF) is only reported.
+byte_order_mark take_byte_order_mark(text_input& in);
+
 // Fills the buffer with the next bytes of the file, carriage returns dropped
 // and a Ctrl-Z taken as the end; false when no byte is left.
 bool refill_input(text_input& in);

@@ -14,6 +14,9 @@ inline constexpr std::string_view same_file = "Data file and output file are the
 inline constexpr std::string_view cannot_create = "Could not create the output file...";
 inline constexpr std::string_view cannot_write = "Could not write the output file...";
 
+// The start of the data file.
+inline constexpr std::string_view utf16_data = "Data file is UTF-16 text, save it as UTF-8...";
+
 // The header.
 inline constexpr std::string_view no_title = "Title not found in input file...";
 inline constexpr std::string_view bad_table = "Type of table not found or bad in input file...";
@@ -45,7 +48,7 @@ inline constexpr std::string_view imatrix_table_failure = "allocation failure 1 
 inline constexpr std::string_view imatrix_row_failure = "allocation failure 2 in imatrix()";
 
 inline constexpr std::array all = {
-    default_data_missing, data_missing, same_file, cannot_create, cannot_write,
+    default_data_missing, data_missing, same_file, cannot_create, cannot_write, utf16_data,
     no_title, bad_table, bad_categories, bad_raters, contingency_raters, bad_subjects,
     no_data, too_many_cells, bad_data, incomplete_data, too_many_subjects,
     subject_without_rating, one_category, one_rating_each, kappa_undefined,

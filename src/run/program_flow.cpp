@@ -10,6 +10,7 @@
 #include "input/category_totals.h"
 #include "input/count_form.h"
 #include "input/header_reader.h"
+#include "run/command_line.h"
 #include "run/error_exits.h"
 #include "run/messages.h"
 #include "run/report_name.h"
@@ -33,17 +34,21 @@ void finish_report(run_context& ctx) {
     if (ctx.out_file.write_failed) fatal_error(messages::cannot_write);
 }
 
+// The files of a classic run: the data file named by the first argument
+// that is not an option, or agreon.in.
+run_files classic_run_files(const command_options& options) {
+    if (!options.data_file) return {"agreon.in", "agreon.out", true};
+    return {*options.data_file, derive_report_name(*options.data_file), false};
+}
+
 }  // namespace
 
-void open_run_files(run_context& ctx, int argc, const char* const* argv) {
+void open_run_files(run_context& ctx, const run_files& files) {
     ctx = run_context();
-    if (argc < 2) {
-        if (!open_input(ctx.in_file, "agreon.in")) fail_run(ctx, messages::default_data_missing);
-        ctx.out_name = "agreon.out";
-    } else {
-        if (!open_input(ctx.in_file, argv[1])) fail_run(ctx, messages::data_missing);
-        ctx.out_name = derive_report_name(argv[1]);
+    if (!open_input(ctx.in_file, files.data_name.c_str())) {
+        fail_run(ctx, files.default_name ? messages::default_data_missing : messages::data_missing);
     }
+    ctx.out_name = files.report_name;
     // Opening the report would empty the data file when both are one file.
     if (names_open_file(ctx.in_file, ctx.out_name)) fail_run(ctx, messages::same_file);
     int fd = ::open(ctx.out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -52,20 +57,36 @@ void open_run_files(run_context& ctx, int argc, const char* const* argv) {
     write_title_line(ctx.out_file);
 }
 
-void read_input(run_context& ctx, int argc, const char* const* argv) {
-    open_run_files(ctx, argc, argv);
+void read_input(run_context& ctx, const run_files& files) {
+    open_run_files(ctx, files);
+    // A spreadsheet or an editor may start the file with a byte-order mark.
+    if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
     read_header(ctx);
     read_data(ctx);
     write_category_totals(ctx);
 }
 
 int run_program(int argc, const char* const* argv, console& con) {
+    const command_options options = parse_command_line(argc, argv);
+    if (!options.usage_error.empty()) {
+        put_text(con.err, options.usage_error + "\n");
+        flush_output(con.err);
+        return 2;
+    }
+    if (options.help || options.version) {
+        put_text(con.out, options.help ? usage_text() : version_text());
+        flush_output(con.out);
+        return 0;
+    }
     write_title_line(con.out);
     flush_output(con.out);
     run_context ctx;
     int status = 0;
     try {
-        read_input(ctx, argc, argv);
+        // The outputs of a run: the report, and before it the import's data file.
+        if (options.import_file) fatal_error("The import of tables comes with the next change...");
+        const run_files files = classic_run_files(options);
+        read_input(ctx, files);
         kappa_results results = compute_kappa(ctx);
         if (results.status != kappa_status::defined) {
             fail_run(ctx, kappa_status_message(results.status));

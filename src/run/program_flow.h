@@ -2,22 +2,33 @@
 // The flow of one run, from the command line to the completion line.
 #pragma once
 
+#include <string>
+
 #include "run/console_text.h"
 #include "run/run_context.h"
 
-// One whole run: the title line, the data file read and echoed, the
+// One whole run. Reads the command line (run/command_line.h): a usage
+// error writes its one line to `con.err` and gives 2; --help and --version
+// write their text to `con.out` and give 0. Otherwise the title line, an
+// import when --import asks for one, the data file read and echoed, the
 // statistics and the completion line. Returns the exit status: 0 for a
-// completed run, 1 after an error (whose error block is then on
-// `con.err`), including memory running out for a line of the data file.
-// Everything written is flushed and every file closed on return.
+// completed run, 1 after an error (whose error block is then on `con.err`),
+// including memory running out for a line of the data file. Everything
+// written is flushed and every file closed on return.
 int run_program(int argc, const char* const* argv, console& con);
+
+// The files of the classic part of a run: where the data are read from and
+// where the report is written.
+struct run_files {
+    std::string data_name;       // the data file
+    std::string report_name;     // the report file
+    bool default_name = false;   // the data file is agreon.in, named by no argument
+};
 
 // Opens the files and reads the header, the data and the category totals
 // into `ctx`, writing their echo into the report file.
-void read_input(run_context& ctx, int argc, const char* const* argv);
+void read_input(run_context& ctx, const run_files& files);
 
-// Fills `ctx` with zeros, opens the data file named by the first argument
-// (or "agreon.in"), derives the report name, opens the report file and
+// Fills `ctx` with zeros, opens the data file, opens the report file and
 // writes the title line into it.
-void open_run_files(run_context& ctx, int argc, const char* const* argv);
-
+void open_run_files(run_context& ctx, const run_files& files);

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "run/command_line.h"
 #include "run/messages.h"
 
 namespace {
@@ -25,10 +27,53 @@ TEST(ManPage, FormatsWithoutWarnings) {
     EXPECT_EQ(output, "");
 }
 
-TEST(ManPage, DiagnosticsNameEveryMessage) {
+std::string read_page() {
     std::ifstream in(man_page);
-    ASSERT_TRUE(in) << man_page;
-    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The section that begins with the line `heading`, up to the next one.
+std::string section_of(const std::string& page, const std::string& heading) {
+    const auto start = page.find("\n" + heading + "\n");
+    if (start == std::string::npos) return "";
+    const auto next = page.find("\n.SH ", start + 1);
+    return page.substr(start, next == std::string::npos ? std::string::npos : next - start);
+}
+
+// The options that --help lists and the items of the man page's OPTIONS
+// section (each a .TP paragraph whose tag is .B or .BI and an option) are
+// the same set.
+TEST(ManPage, OptionsAreThoseOfTheUsageText) {
+    const std::string options = section_of(read_page(), ".SH OPTIONS");
+    ASSERT_NE(options, "");
+    std::set<std::string> in_page;
+    for (std::size_t at = options.find(".TP\n"); at != std::string::npos; at = options.find(".TP\n", at + 1)) {
+        std::string tag = options.substr(at + 4, options.find('\n', at + 4) - at - 4);
+        for (const std::string macro : {".BI ", ".B "}) {
+            if (tag.starts_with(macro + "\\-\\-")) {
+                tag = tag.substr(macro.size());
+                tag = tag.substr(0, tag.find(' '));
+                std::string name;
+                for (std::size_t i = 0; i < tag.size(); ++i) {
+                    if (tag[i] != '\\') name += tag[i];
+                }
+                in_page.insert(name);
+            }
+        }
+    }
+    std::set<std::string> in_help;
+    for (const option_info& option : option_list()) in_help.insert(std::string(option.name));
+    EXPECT_EQ(in_page, in_help);
+    // And the usage text shows each on a line of its own.
+    const std::string usage = usage_text();
+    for (const std::string& name : in_help) {
+        EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name;
+    }
+}
+
+TEST(ManPage, DiagnosticsNameEveryMessage) {
+    const std::string page = read_page();
+    ASSERT_FALSE(page.empty()) << man_page;
     const auto diagnostics = page.find(".SH DIAGNOSTICS");
     ASSERT_NE(diagnostics, std::string::npos);
     const auto next_section = page.find(".SH ", diagnostics + 1);

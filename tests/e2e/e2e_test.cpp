@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ struct e2e_case {
     std::string name;
     std::vector<std::string> arguments;
     int status = 0;
-    std::string text;  // the report name, or the error message
+    std::string text;     // the report name, or the error message
+    std::string summary;  // the import's summary line, or empty
 };
 
 std::string trim(const std::string& s) {
@@ -65,7 +67,7 @@ std::vector<e2e_case> load_cases() {
             auto columns = split(line, '|');
             e2e_case c;
             c.table = table.stem().string();
-            if (columns.size() != 4) {
+            if (columns.size() != 4 && columns.size() != 5) {
                 c.name = "malformed_row";
                 c.text = line;
                 c.status = -1;
@@ -77,6 +79,7 @@ std::vector<e2e_case> load_cases() {
             for (std::string a; args >> a;) c.arguments.push_back(a);
             c.status = std::atoi(trim(columns[2]).c_str());
             c.text = trim(columns[3]);
+            if (columns.size() == 5) c.summary = trim(columns[4]);
             cases.push_back(c);
         }
     }
@@ -84,6 +87,9 @@ std::vector<e2e_case> load_cases() {
 }
 
 const std::string expected_suffix = ".expected";
+// A case file holding the whole standard output (LF for CR LF); it is not
+// copied into the run's directory.
+const std::string console_file = "console.stdout";
 
 bool is_expected_file(const fs::path& p) {
     const std::string name = p.filename().string();
@@ -122,8 +128,13 @@ TEST_P(EndToEnd, Run) {
     const fs::path run_dir = tmp.path / "run";
     fs::create_directory(run_dir);
     std::map<std::string, std::string> expected_outputs;
+    std::optional<std::string> expected_console;
     for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path rel = it->path().lexically_relative(source);
+        if (rel == console_file) {
+            expected_console = with_crlf(read_file(it->path()));
+            continue;
+        }
         if (!it->is_symlink() && it->is_regular_file() && is_expected_file(it->path())) {
             std::string target = rel.string();
             target.resize(target.size() - expected_suffix.size());
@@ -145,10 +156,16 @@ TEST_P(EndToEnd, Run) {
     std::string expected_stdout = with_crlf(std::string(title_line) + "\n\n");
     std::string expected_stderr;
     if (c.status == 0) {
+        if (!c.summary.empty()) expected_stdout += with_crlf(c.summary + "\n");
         expected_stdout += with_crlf("All kappa results in file '" + c.text + "'\n");
-    } else {
+    } else if (c.status == 1) {
         expected_stderr = with_crlf("*** Error ***\n-> " + c.text + "\n*** End ***\n");
+    } else {
+        // A usage error: no title line, the message alone.
+        expected_stdout.clear();
+        expected_stderr = with_crlf(c.text + "\n");
     }
+    if (expected_console) expected_stdout = *expected_console;
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, expected_stdout);
     EXPECT_EQ(result.err, expected_stderr);

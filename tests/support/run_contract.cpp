@@ -28,6 +28,15 @@ bool comes_before_report(std::string_view m) {
 
 std::string check_run_contract(const run_outcome& o) {
     const std::string title = std::string(title_string) + "\r\n\r\n";
+    if (o.status == 2) {
+        // A usage error: one line, nothing else read or written.
+        if (!o.out.empty()) return "usage error: something on the standard output";
+        if (!o.err.starts_with("agreon: ") || !ends_with(o.err, ", see 'agreon --help'\r\n") ||
+            o.err.find('\n') != o.err.size() - 1) {
+            return "usage error: not one line naming --help";
+        }
+        if (o.report) return "usage error: a report was made";
+    }
     if (!o.data_after || *o.data_after != o.data_before) return "the data file was changed";
     if (o.status == 0) {
         if (o.out != title + "All kappa results in file '" + o.report_name + "'\r\n") {
@@ -43,6 +52,7 @@ std::string check_run_contract(const run_outcome& o) {
         }
         return "";
     }
+    if (o.status == 2) return "";
     if (o.status != 1) return "status " + std::to_string(o.status);
     if (o.out != title) return "failed run: wrong standard output";
     const std::string head = "*** Error ***\r\n-> ";

@@ -22,5 +22,7 @@ struct run_outcome {
 // failed run has status 1, only the title line on the standard output,
 // exactly one error block with a known message on the error stream and,
 // when the report was opened, the report ending in a line end and that
-// message. The data file is never changed.
+// message; a usage error has status 2, nothing on the standard output, one
+// line naming --help on the error stream and no report. The data file is
+// never changed.
 std::string check_run_contract(const run_outcome& outcome);

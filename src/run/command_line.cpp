@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "run/command_line.h"
+
+#include <algorithm>
+
+namespace {
+
+// What an option does with its value ("" for an option without one); it
+// sets `error` to the reason when the value is bad.
+using option_action = void (*)(command_options& options, std::string_view value, std::string& error);
+
+struct option_spec {
+    option_info info;
+    bool import_only;  // a usage error without --import
+    option_action apply;
+};
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool is_column_number(std::string_view text) {
+    return !text.empty() && text.size() <= 9 && text.front() != '0' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void set_delimiter(command_options& o, std::string_view value, std::string& error) {
+    if (value == "tab") {
+        o.delimiter = '\t';
+    } else if (value.size() == 1 && value[0] != '"' && value[0] != '\r' && value[0] != '\n') {
+        o.delimiter = value[0];
+    } else {
+        error = "one character but a quote, or the word tab";
+    }
+}
+
+void set_categories(command_options& o, std::string_view value, std::string& error) {
+    std::vector<std::string> labels;
+    for (;;) {
+        const std::size_t comma = value.find(',');
+        const std::string_view label = trim_blanks(value.substr(0, comma));
+        if (label.empty()) {
+            error = "an empty category";
+            return;
+        }
+        if (std::find(labels.begin(), labels.end(), label) != labels.end()) {
+            error = "the category '" + std::string(label) + "' twice";
+            return;
+        }
+        labels.emplace_back(label);
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    o.categories = std::move(labels);
+}
+
+// Sets `field` to a value that must not be empty.
+void set_text(std::optional<std::string>& field, std::string_view value, std::string& error) {
+    if (value.empty()) {
+        error = "an empty value";
+    } else {
+        field = std::string(value);
+    }
+}
+
+// The options, in the order of the usage text. A new option is one more row.
+const option_spec option_table[] = {
+    {{"--import", "RATINGS", "read raw ratings from a CSV or TSV table, write the data file and run on it"},
+     false,
+     [](command_options& o, std::string_view v, std::string& e) { set_text(o.import_file, v, e); }},
+    {{"--id", "COLUMN", "the subject-identifier column (header name or 1-based number), not a rater"},
+     true,
+     [](command_options& o, std::string_view v, std::string& e) { set_text(o.id_column, v, e); }},
+    {{"--long", "", "one rating per row in three columns: subject, rater, category"},
+     true,
+     [](command_options& o, std::string_view, std::string&) { o.long_layout = true; }},
+    {{"--no-header", "", "the first row holds ratings, not column names"},
+     true,
+     [](command_options& o, std::string_view, std::string&) { o.no_header = true; }},
+    {{"--delimiter", "CHAR", "the cell delimiter, one character or tab (default: from the first line)"},
+     true,
+     set_delimiter},
+    {{"--missing", "TEXT", "a missing rating, repeatable (default NA, N/A, NaN and .; empty always)"},
+     true,
+     [](command_options& o, std::string_view v, std::string&) {
+         if (!o.missing) o.missing.emplace();
+         o.missing->emplace_back(v);
+     }},
+    {{"--categories", "A,B,...", "the categories in their order, unused ones too (default: as found)"},
+     true,
+     set_categories},
+    {{"--output", "DATAFILE", "the data file to write (default: STEM.in beside RATINGS)"},
+     true,
+     [](command_options& o, std::string_view v, std::string& e) { set_text(o.output, v, e); }},
+    {{"--title", "TEXT", "the title of the data file (default: the file name of RATINGS)"},
+     true,
+     [](command_options& o, std::string_view v, std::string&) { o.title = std::string(v); }},
+    {{"--help", "", "show this text and exit"},
+     false,
+     [](command_options& o, std::string_view, std::string&) { o.help = true; }},
+    {{"--version", "", "show the version and exit"},
+     false,
+     [](command_options& o, std::string_view, std::string&) { o.version = true; }},
+};
+
+std::string usage_error(const std::string& what) { return "agreon: " + what + ", see 'agreon --help'"; }
+
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+}  // namespace
+
+command_options parse_command_line(int argc, const char* const* argv) {
+    command_options o;
+    bool options_ended = false;
+    std::vector<std::string_view> given;  // the options met, for the checks at the end
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (options_ended || !argument.starts_with("--")) {
+            if (!o.data_file) o.data_file = std::string(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const option_spec* spec = nullptr;
+        for (const option_spec& s : option_table) {
+            if (s.info.name == name) spec = &s;
+        }
+        if (spec == nullptr) {
+            o.usage_error = usage_error("unknown option " + quoted(name));
+            return o;
+        }
+        std::string_view value;
+        if (spec->info.value_name.empty()) {
+            if (equals != std::string_view::npos) {
+                o.usage_error = usage_error("option " + quoted(name) + " takes no value");
+                return o;
+            }
+        } else if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
+            value = argv[++i];
+        } else {
+            o.usage_error = usage_error("option " + quoted(name) + " needs a value " +
+                                        std::string(spec->info.value_name));
+            return o;
+        }
+        std::string reason;
+        spec->apply(o, value, reason);
+        if (!reason.empty()) {
+            o.usage_error = usage_error("bad value " + quoted(value) + " for option " + quoted(name) + ": " + reason);
+            return o;
+        }
+        if (spec->import_only) given.push_back(spec->info.name);
+    }
+    if (o.help || o.version) return o;
+    if (!o.import_file) {
+        if (!given.empty()) o.usage_error = usage_error("option " + quoted(given.front()) + " goes only with --import");
+        return o;
+    }
+    if (o.data_file) {
+        o.usage_error = usage_error("--import reads RATINGS and takes no data file (" + quoted(*o.data_file) + ")");
+    } else if (o.long_layout && o.id_column) {
+        o.usage_error = usage_error("option '--id' does not go with --long, whose first column names the subject");
+    } else if (o.no_header && o.id_column && !is_column_number(*o.id_column)) {
+        o.usage_error = usage_error("bad value " + quoted(*o.id_column) +
+                                    " for option '--id': without a header row only a column number");
+    }
+    return o;
+}
+
+std::vector<option_info> option_list() {
+    std::vector<option_info> list;
+    for (const option_spec& s : option_table) list.push_back(s.info);
+    return list;
+}
+
+std::string usage_text() {
+    std::string text =
+        "Usage: agreon [DATAFILE]\n"
+        "       agreon --import RATINGS [--id COLUMN | --long] [OPTION]...\n"
+        "\n"
+        "Many-rater kappa agreement on nominal scales. The report goes beside the\n"
+        "data file with .out for its extension; an import first writes the data file.\n"
+        "\n"
+        "Options:\n";
+    for (const option_spec& s : option_table) {
+        std::string left = "  " + std::string(s.info.name);
+        if (!s.info.value_name.empty()) left += " " + std::string(s.info.value_name);
+        left.resize(std::max<std::size_t>(left.size() + 1, 24), ' ');
+        text += left + std::string(s.info.help) + "\n";
+    }
+    text +=
+        "  --                    end of options: the next argument is the data file\n"
+        "\n"
+        "DATAFILE (default agreon.in): a TITLE line, TABLE, CATEGORIES, RATERS, SUBJECTS, a\n"
+        "DATA line, then the data: TABLE 1 contingency, 2 counts, 3 codes or 4 patterns.\n"
+        "\n"
+        "Every option, form and message: man agreon (docs/agreon.1 in the sources).\n";
+    return text;
+}
+
+std::string version_text() { return "agreon 1.0\n"; }

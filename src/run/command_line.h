@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Apache-2.0
+// The command line: options beginning with "--", the data file, and the
+// usage text that --help shows.
+//
+// Rules: an argument that begins with "--" is an option, up to an argument
+// "--" that ends the options; the first other argument is the data file and
+// further ones are ignored. "--opt VALUE" and "--opt=VALUE" are the same; a
+// repeated option takes its last value (--missing collects its values);
+// names are never abbreviated.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct command_options {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> data_file;   // the first argument that is not an option
+
+    // --import and the options that only go with it.
+    std::optional<std::string> import_file;  // RATINGS
+    std::optional<std::string> id_column;    // --id: a header name or a 1-based number
+    bool long_layout = false;                // --long
+    bool no_header = false;                  // --no-header
+    char delimiter = 0;                      // --delimiter; 0: taken from the first line
+    std::optional<std::vector<std::string>> missing;     // --missing, every value given
+    std::optional<std::vector<std::string>> categories;  // --categories A,B,C
+    std::optional<std::string> output;       // --output DATAFILE
+    std::optional<std::string> title;        // --title TEXT
+
+    // Empty, or the one-line message of a usage error (exit status 2).
+    std::string usage_error;
+};
+
+// Reads the arguments argv[1] to argv[argc - 1].
+command_options parse_command_line(int argc, const char* const* argv);
+
+// One option of the table the parser works from.
+struct option_info {
+    std::string_view name;        // with its "--"
+    std::string_view value_name;  // empty for an option without a value
+    std::string_view help;        // its line in the usage text
+};
+
+// Every option, in the order of the usage text.
+std::vector<option_info> option_list();
+
+// The usage text of --help, with "\n" line ends.
+std::string usage_text();
+
+// The line of --version, with its "\n".
+std::string version_text();
