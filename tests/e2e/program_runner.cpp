@@ -4,14 +4,22 @@
 #include "support/test_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +44,45 @@ int pipe_without_reader() {
     return ends[1];
 }
 
+// Waits for the child `pid` to end, at most `seconds`. True with its wait
+// status in `status` when it ended; false when the time ran out.
+bool wait_with_deadline(pid_t pid, int seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // A pidfd, where the kernel has them, wakes the wait the moment the child
+    // ends; elsewhere the wait polls.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) break;
+        if (ended < 0 && errno != EINTR) {
+            status = -1;  // lost: neither an exit nor a signal
+            break;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            if (handle >= 0) ::close(handle);
+            return false;
+        }
+        if (handle >= 0) {
+            // The pidfd becomes readable when the child ends.
+            pollfd watch{handle, POLLIN, 0};
+            ::poll(&watch, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        } else {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
+            pause = std::min(pause * 2, std::chrono::microseconds(5000));
+        }
+    }
+    if (handle >= 0) ::close(handle);
+    return true;
+}
+
+std::string command_line(const std::vector<std::string>& words) {
+    std::string line;
+    for (const auto& w : words) line += (line.empty() ? "" : " ") + w;
+    return line;
+}
+
 }  // namespace
 
 program_result run_agreon(const fs::path& dir, const std::vector<std::string>& arguments,
@@ -51,8 +98,13 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
 
     pid_t pid = ::fork();
     if (pid == 0) {
-        // The test process may ignore SIGPIPE; the program starts with the default.
+        // A group of its own, so that a kill at the time limit also reaches
+        // whatever the program started.
+        ::setpgid(0, 0);
+        // The test process may ignore SIGPIPE; the program starts with the
+        // default, and a write past the size limit ends it with SIGXFSZ.
         ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
         int out = setting.stdout_gone ? pipe_without_reader()
                                       : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = setting.stderr_gone ? pipe_without_reader()
@@ -61,6 +113,8 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
             const struct rlimit limit = {setting.address_space, setting.address_space};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
         }
+        const struct rlimit file_size = {setting.file_size_limit, setting.file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(125);
         int none = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || none < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
         ::dup2(none, 0);
@@ -71,8 +125,23 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
     }
     program_result result;
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << command_line(words) << ": fork failed";
+        return result;
+    }
+    if (!wait_with_deadline(pid, setting.time_limit_seconds, status)) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        result.limit_hit = "the time limit of " + std::to_string(setting.time_limit_seconds) + " s";
+    } else if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) {
+        result.limit_hit = "the file-size limit of " + std::to_string(setting.file_size_limit) + " bytes";
+    }
+    if (!result.limit_hit.empty()) {
+        ADD_FAILURE() << command_line(words) << " (in " << dir.string() << ") was stopped by "
+                      << result.limit_hit;
     }
     result.out = read_file(out_path);
     result.err = read_file(err_path);

@@ -24,6 +24,7 @@ struct program_result {
     int status = -1;  // the exit status, or -1 when it did not exit normally
     std::string out;  // the standard output
     std::string err;  // the error stream
+    std::string limit_hit;  // which limit stopped the run, empty when none did
 };
 
 // How the program's process is set up, beyond its arguments.
@@ -32,8 +33,13 @@ struct run_setting {
     bool stdout_gone = false;   // the standard output is a pipe nobody reads
     bool stderr_gone = false;   // the same for the error stream
     unsigned long address_space = 0;  // a limit on its memory in bytes, 0 for none
+    // Every run is bounded, so that a fault that loops fails its test instead
+    // of hanging it or filling the disk.
+    int time_limit_seconds = 10;            // killed (with its process group) after this
+    unsigned long file_size_limit = 4ul << 20;  // no file it writes may grow past this
 };
 
-// Runs the program with `arguments` in the directory `dir`.
+// Runs the program with `arguments` in the directory `dir`. A run stopped
+// by a limit fails the current test with a message that names the limit.
 program_result run_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                           const run_setting& setting = {});

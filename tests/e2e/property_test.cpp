@@ -118,6 +118,13 @@ TEST(BadInputs, EveryRunKeepsTheContract) {
         fs::remove(report_path, ignored);
 
         const program_result result = run_agreon(dir.path, {"data.in"});
+        if (!result.limit_hit.empty()) {
+            // A fault that hangs or floods would do so on every input: stop at the first.
+            const fs::path kept = fs::temp_directory_path() / ("agreon-stopped-" + std::to_string(i) + ".in");
+            write_file(kept, data);
+            ADD_FAILURE() << "input " << i << " stopped by " << result.limit_hit << " (input kept in " << kept << ")";
+            break;
+        }
         run_outcome outcome;
         outcome.status = result.status;
         outcome.out = result.out;
