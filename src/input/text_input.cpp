@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "input/text_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <utility>
 
+#include "run/platform_files.h"
 #include "run/text_case.h"
 
 namespace {
@@ -62,14 +58,8 @@ text_input::~text_input() { close_input(*this); }
 
 bool open_input(text_input& in, const char* path) {
     close_input(in);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open_for_reading(path);
     if (fd < 0) return false;
-    // A directory opens, but holds no text to read.
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     in = text_input();
     in.fd = fd;
     in.buffer = std::make_unique_for_overwrite<char[]>(read_size + 1);
@@ -92,7 +82,7 @@ text_input memory_input(std::string_view text) {
 bool is_open(const text_input& in) { return in.fd >= 0 || in.buffer != nullptr; }
 
 void close_input(text_input& in) {
-    if (in.fd >= 0) ::close(in.fd);
+    if (in.fd >= 0) close_file(in.fd);
     in.fd = -1;
     in.exhausted = true;
     in.pos = in.end = 0;
@@ -104,12 +94,12 @@ bool refill_input(text_input& in) {
     in.pos = in.end = 0;
     if (in.buffer) in.buffer[0] = '\0';
     while (!in.exhausted && in.fd >= 0) {
-        ssize_t n = ::read(in.fd, in.buffer.get(), in.capacity);
+        std::ptrdiff_t n = read_bytes(in.fd, in.buffer.get(), in.capacity);
         if (n > 0) {
             in.end = apply_text_rules(in.buffer.get(), static_cast<std::size_t>(n), in.exhausted);
             in.buffer[in.end] = '\0';
             if (in.end > 0) return true;
-        } else if (n == 0 || errno != EINTR) {
+        } else {
             in.exhausted = true;  // the end of the file, or a read error
         }
     }

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/program_flow.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <new>
 
 #include "input/category_totals.h"
@@ -13,19 +9,12 @@
 #include "run/command_line.h"
 #include "run/error_exits.h"
 #include "run/messages.h"
+#include "run/platform_files.h"
 #include "run/report_name.h"
 #include "stats/kappa.h"
 #include "stats/results_section.h"
 
 namespace {
-
-// True when `name` exists and is the file that `in` has open.
-bool names_open_file(const text_input& in, const std::string& name) {
-    struct stat open_file {};
-    struct stat named_file {};
-    return ::fstat(in.fd, &open_file) == 0 && ::stat(name.c_str(), &named_file) == 0 &&
-           open_file.st_dev == named_file.st_dev && open_file.st_ino == named_file.st_ino;
-}
 
 // Writes the report out and closes it; a run whose report could not be
 // written whole fails.
@@ -50,8 +39,8 @@ void open_run_files(run_context& ctx, const run_files& files) {
     }
     ctx.out_name = files.report_name;
     // Opening the report would empty the data file when both are one file.
-    if (names_open_file(ctx.in_file, ctx.out_name)) fail_run(ctx, messages::same_file);
-    int fd = ::open(ctx.out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (names_open_file(ctx.in_file.fd, ctx.out_name.c_str())) fail_run(ctx, messages::same_file);
+    int fd = create_for_writing(ctx.out_name.c_str());
     if (fd < 0) fail_run(ctx, messages::cannot_create);
     attach_output(ctx.out_file, fd, true);
     write_title_line(ctx.out_file);

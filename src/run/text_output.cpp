@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/text_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <utility>
+
+#include "run/platform_files.h"
 
 namespace {
 
@@ -64,8 +63,7 @@ void flush_output(text_output& out) {
     const char* next = out.data.get();
     std::size_t left = out.size;
     while (out.fd >= 0 && left > 0 && !out.write_failed) {
-        ssize_t n = ::write(out.fd, next, left);
-        if (n < 0 && errno == EINTR) continue;
+        std::ptrdiff_t n = write_bytes(out.fd, next, left);
         if (n <= 0) {
             out.write_failed = true;  // an error, or a device that takes nothing
         } else {
@@ -79,7 +77,7 @@ void flush_output(text_output& out) {
 void close_output(text_output& out) {
     if (out.fd < 0) return;
     flush_output(out);
-    if (out.owns_fd && ::close(out.fd) != 0) out.write_failed = true;
+    if (out.owns_fd && !close_file(out.fd)) out.write_failed = true;
     out.fd = -1;
 }
 

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -83,6 +84,20 @@ std::string command_line(const std::vector<std::string>& words) {
     return line;
 }
 
+// The words that start the program of `setting`, before its arguments.
+std::vector<std::string> program_command(const run_setting& setting) {
+    if (!setting.program.empty()) return {setting.program};
+    const char* foreign = std::getenv("AGREON_TEST_PROGRAM");
+    if (foreign == nullptr || *foreign == '\0') return {AGREON_PROGRAM};
+    const char* prefix_words = std::getenv("AGREON_TEST_PREFIX");
+    std::istringstream prefix(prefix_words != nullptr ? prefix_words : "");
+    std::vector<std::string> words;
+    for (std::string word; prefix >> word;) words.push_back(word);
+    // The run starts in the case's directory: a relative name would miss.
+    words.push_back(fs::absolute(foreign).string());
+    return words;
+}
+
 }  // namespace
 
 program_result run_agreon(const fs::path& dir, const std::vector<std::string>& arguments,
@@ -90,7 +105,7 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
     temp_dir console;
     const fs::path out_path = console.path / "stdout";
     const fs::path err_path = console.path / "stderr";
-    std::vector<std::string> words{setting.program};
+    std::vector<std::string> words = program_command(setting);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -120,7 +135,7 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
         ::dup2(none, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     program_result result;

@@ -29,7 +29,11 @@ struct program_result {
 
 // How the program's process is set up, beyond its arguments.
 struct run_setting {
-    std::string program = AGREON_PROGRAM;  // the program to run
+    // The program to run; empty for the program under test: the built agreon,
+    // or the program that the environment variable AGREON_TEST_PROGRAM names
+    // (a cross build), started through the blank-separated words of
+    // AGREON_TEST_PREFIX when that is set (an emulator such as wine).
+    std::string program;
     bool stdout_gone = false;   // the standard output is a pipe nobody reads
     bool stderr_gone = false;   // the same for the error stream
     unsigned long address_space = 0;  // a limit on its memory in bytes, 0 for none

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "run/platform_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace {
+
+// One call moves at most this many bytes (the Windows calls take an int count).
+constexpr std::size_t max_chunk = INT_MAX / 2 + 1;
+
+std::size_t chunk(std::size_t n) { return n < max_chunk ? n : max_chunk; }
+
+}  // namespace
+
+#ifdef _WIN32
+
+// The arguments reach main as typed: no wildcard is expanded, as on a shell
+// that was asked not to.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+// The volume and the file index of an open handle: together they name a file
+// whatever path reaches it.
+bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+}
+
+}  // namespace
+
+int open_for_reading(const char* path) {
+    int fd = ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return -1;
+    struct _stat64 status {};
+    if (::_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR) {
+        ::_close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int create_for_writing(const char* path) {
+    return ::_open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t n) {
+    for (;;) {
+        int got = ::_read(fd, buffer, static_cast<unsigned>(chunk(n)));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n) {
+    for (;;) {
+        int put = ::_write(fd, buffer, static_cast<unsigned>(chunk(n)));
+        if (put >= 0 || errno != EINTR) return put;
+    }
+}
+
+bool close_file(int fd) { return ::_close(fd) == 0; }
+
+bool names_open_file(int fd, const char* path) {
+    // _fstat and _stat give no file number on Windows: compare what the
+    // system itself keeps for each open file.
+    BY_HANDLE_FILE_INFORMATION open_file{};
+    if (!file_identity(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), open_file)) return false;
+    // No access asked for: only the file's identity is read. Backup semantics
+    // let a directory open too.
+    HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION named_file{};
+    const bool known = file_identity(named, named_file);
+    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+    return known && open_file.dwVolumeSerialNumber == named_file.dwVolumeSerialNumber &&
+           open_file.nFileIndexHigh == named_file.nFileIndexHigh &&
+           open_file.nFileIndexLow == named_file.nFileIndexLow;
+}
+
+bool rename_replacing(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void prepare_console() {
+    ::_setmode(1, _O_BINARY);
+    ::_setmode(2, _O_BINARY);
+}
+
+#else
+
+int open_for_reading(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // A directory opens, but holds no text to read.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int create_for_writing(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+
+std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t n) {
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, chunk(n));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n) {
+    for (;;) {
+        ssize_t put = ::write(fd, buffer, chunk(n));
+        if (put >= 0 || errno != EINTR) return put;
+    }
+}
+
+bool close_file(int fd) { return ::close(fd) == 0; }
+
+bool names_open_file(int fd, const char* path) {
+    struct stat open_file {};
+    struct stat named_file {};
+    return ::fstat(fd, &open_file) == 0 && ::stat(path, &named_file) == 0 && open_file.st_dev == named_file.st_dev &&
+           open_file.st_ino == named_file.st_ino;
+}
+
+bool rename_replacing(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+void prepare_console() {
+    // A console that has gone away must not end the run: its writes fail
+    // unnoticed, and a report name that is a pipe gets a failed write.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+#endif

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: Apache-2.0
+// Files and the console through the operating system's own calls: POSIX
+// descriptors, or on Windows the C runtime's descriptors, always in binary
+// mode so that every byte (a CR LF above all) is read and written as it is.
+#pragma once
+
+#include <cstddef>
+
+// Opens `path` for reading; -1 when it cannot be opened or is a directory.
+int open_for_reading(const char* path);
+
+// Creates `path` for writing, or empties it when it exists; -1 on failure.
+int create_for_writing(const char* path);
+
+// Reads at most `n` bytes into `buffer`: the count read, 0 at the end of the
+// file, -1 on an error. An interrupted call is retried.
+std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t n);
+
+// Writes at most `n` bytes from `buffer`: the count written (it may be less
+// than `n`), -1 on an error. An interrupted call is retried.
+std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n);
+
+// Closes `fd`; false when the system reports an error.
+bool close_file(int fd);
+
+// True when `path` exists and is the very file that `fd` has open (the same
+// device and file, whatever name or link reaches it).
+bool names_open_file(int fd, const char* path);
+
+// Renames the file `from` to `to`, replacing a file `to` in one step.
+bool rename_replacing(const char* from, const char* to);
+
+// Sets the console up for a run: standard output and error write bytes as
+// they are, and a console that has gone away makes a write fail instead of
+// ending the process.
+void prepare_console();
