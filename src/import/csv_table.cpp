@@ -38,6 +38,16 @@ struct reader {
     std::int64_t line = 1;  // line of `p`
     const byte_classes& of;
     ratings_table& t;
+    // Just past the last CR or LF of the input (its start when there is
+    // none): a scan that starts before it and stops at every line end needs
+    // no test for the end of the input.
+    const char* line_ends_until = last_line_end(p, end);
+
+    static const char* last_line_end(const char* begin, const char* end) {
+        const char* q = end;
+        while (q != begin && q[-1] != '\r' && q[-1] != '\n') --q;
+        return q;
+    }
 
     std::uint8_t class_at(const char* q) const { return of[static_cast<unsigned char>(*q)]; }
     // The class of the byte at q, 0 at the end of the input.
@@ -65,6 +75,10 @@ struct reader {
         t.error = {fault, at_line, column};
         return false;
     }
+    // The cell number of the next cell of the row that began at first_cell.
+    std::int64_t next_column(std::size_t first_cell) const {
+        return static_cast<std::int64_t>(t.cells.size() - first_cell) + 1;
+    }
 
     // After the first rows: room for as many rows as the rest of the input
     // holds if they are like the last one read, and a sixteenth more.
@@ -78,6 +92,7 @@ struct reader {
     }
 
     bool read_quoted_cell(const char*& q, std::int64_t column);
+    const char* read_plain_cells(const char* q);
     bool read_row(const char* first);
     bool read_rows(std::size_t max_rows);
 };
@@ -123,15 +138,40 @@ bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
     return true;
 }
 
+// Most cells hold neither blanks nor quotes, and end before a line end: they
+// are read here, from q up to the line end or the first cell that is not
+// such a cell. q must lie before line_ends_until.
+// flatten: the vector's push_back is inlined, which it is not otherwise.
+[[gnu::flatten]] const char* reader::read_plain_cells(const char* q) {
+    for (;;) {
+        const char* r = q;
+        std::uint8_t k = class_at(r);
+        while (k == 0) k = class_at(++r);
+        if (k == is_delimiter) {
+            t.cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
+            q = r + 1;
+            continue;
+        }
+        if (!(k & (is_cr | is_lf))) return q;
+        t.cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
+        return r;
+    }
+}
+
 // first: the first byte of the row that is not a blank.
 bool reader::read_row(const char* first) {
     const char* const row_start = p;
     const table_row row{t.cells.size(), 0, line};
-    std::int64_t column = 0;
     const char* q = first;  // the cell's first byte after its leading blanks
     for (;;) {
-        ++column;
+        if (q < line_ends_until) {
+            q = read_plain_cells(q);
+            if (class_at(q) & (is_cr | is_lf)) break;
+        }
+        // Any other cell: blanks, quotes, a NUL, the end of the input.
+        q = skip_blanks(q);
         if (q != end && *q == '"') {
+            const std::int64_t column = next_column(row.first_cell);
             if (!read_quoted_cell(q, column)) return false;
             q = skip_blanks(q);
             const std::uint8_t k = class_or_end(q);
@@ -140,14 +180,14 @@ bool reader::read_row(const char* first) {
         } else {
             const char* r = q;
             while (r != end && !(class_at(r) & ends_plain_cell)) ++r;
-            if (r != end && *r == '\0') return fail(table_fault::nul_byte, line, column);
+            if (r != end && *r == '\0') return fail(table_fault::nul_byte, line, next_column(row.first_cell));
             const char* text_end = r;
             while (text_end != q && class_at(text_end - 1) == is_blank) --text_end;
             t.cells.push_back({std::string_view(q, static_cast<std::size_t>(text_end - q)), false});
             q = r;
         }
         if (q == end || class_at(q) != is_delimiter) break;
-        q = skip_blanks(q + 1);
+        ++q;
     }
     const std::size_t cell_count = t.cells.size() - row.first_cell;
     t.rows.push_back({row.first_cell, cell_count, row.line});
@@ -205,7 +245,7 @@ ratings_table read_table(std::string_view bytes, char delimiter) {
         return t;
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    t.delimiter = delimiter != '\0' ? delimiter : detect_delimiter(bytes);
+    t.delimiter = usable_delimiter(delimiter) ? delimiter : detect_delimiter(bytes);
 
     const byte_classes of = classes_for(t.delimiter);
     reader r{bytes.data(), bytes.data() + bytes.size(), 1, of, t};

@@ -84,8 +84,8 @@ constexpr bool usable_delimiter(char c) { return c != '"' && c != '\r' && c != '
 
 // Reads `bytes` (which must outlive the result). delimiter 0: detect it from
 // the first line: the most frequent of ',', ';' and '\t' outside quotes,
-// comma on a tie and when none occurs. Otherwise `delimiter` must be usable
-// (usable_delimiter).
+// comma on a tie and when none occurs. A delimiter that is not usable
+// (usable_delimiter) is taken as 0.
 //
 // "The first line" is the first row, as the rules above read it with each
 // candidate in turn (blank lines before it skipped, line ends inside its

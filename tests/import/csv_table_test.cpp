@@ -170,6 +170,7 @@ const table_case table_cases[] = {
     {"tab_delimiter_given", "a\tb\n x \t y \n\t\n  \n", '\t', '\t', {{1, {"a", "b"}}, {2, {"x", "y"}}, {3, {"", ""}}}},
     {"tab_inside_comma_cells", "\ta\tb\t,c\n", ',', ',', {{1, {"a\tb", "c"}}}},
     {"other_delimiter_given", "a|b , c\n", '|', '|', {{1, {"a", "b , c"}}}},
+    {"unusable_delimiter_detects", "a;b\n", '"', ';', {{1, {"a", "b"}}}},
     {"given_delimiter_wins", "a;b,c;d;e\n", ',', ',', {{1, {"a;b", "c;d;e"}}}},
 
     // Detection from the first row.
