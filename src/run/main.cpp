@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/platform_files.h"
 #include "run/program_flow.h"
+#include "stats/extended.h"
 
 int main(int argc, char** argv) {
+    prepare_extended_arithmetic();
     prepare_console();
     console con;
     attach_output(con.out, 1, false);

@@ -3,31 +3,38 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 #include <vector>
 
 #include "run/messages.h"
 #include "run/run_context.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "agreon's statistics need a long double with a 64-bit significand "
-              "(the x86 extended format): build it with g++ or clang++ on x86-64");
+#include "stats/extended.h"
 
 namespace {
 
-// Every intermediate result within one formula is carried in extended
-// precision; fl() marks where a value is stored as a 32-bit float.
-using extended = long double;
-
-float fl(extended value) { return static_cast<float>(value); }
+// Every intermediate result within one formula is carried in the extended
+// type X (see stats/extended.h); fl() marks where a value is stored as a
+// 32-bit float.
+template <class X>
+float fl(X value) {
+    return static_cast<float>(value);
+}
 
 // The square root of `value` rounded to a double, taken in extended precision.
-extended root(extended value) { return sqrtl(static_cast<double>(value)); }
+template <class X>
+X root(X value) {
+    return square_root(X(static_cast<double>(value)));
+}
 
 // A divisor or a square-root argument must be positive for the result to be defined.
-bool positive(extended value) { return value > 0; }
-bool positive_root_argument(extended value) { return static_cast<double>(value) > 0; }
+template <class X>
+bool positive(X value) {
+    return value > 0;
+}
+template <class X>
+bool positive_root_argument(X value) {
+    return static_cast<double>(value) > 0;
+}
 
 }  // namespace
 
@@ -41,7 +48,8 @@ std::string_view kappa_status_message(kappa_status status) {
     return {};
 }
 
-kappa_results compute_kappa(const run_context& ctx) {
+template <class X>
+kappa_results compute_kappa_over(const run_context& ctx) {
     const int k = ctx.n_categories;
     const std::int32_t subjects = ctx.n_subjects;
     kappa_results r;
@@ -68,13 +76,13 @@ kappa_results compute_kappa(const run_context& ctx) {
         const std::int16_t* const x = subject.data();
         std::int32_t n_i = 0;
         for (int j = 0; j < k; ++j) n_i += x[j];
-        u = fl(u + extended(1) / n_i);
+        u = fl(u + X(1) / n_i);
         t += n_i;
         for (int j = 0; j < k; ++j) {
             // A cell of 0 adds an exact 0, which leaves the stored sum as it is.
             if (x[j] == 0) continue;
             total[j] += x[j];
-            q[j] = fl(q[j] + extended(n_i - x[j]) * x[j] / n_i);
+            q[j] = fl(q[j] + X(n_i - x[j]) * x[j] / n_i);
         }
     }
     for (int j = 0; j < k; ++j) {
@@ -83,8 +91,8 @@ kappa_results compute_kappa(const run_context& ctx) {
     if (t == subjects) return stop(kappa_status::one_rating_each);
 
     // Means.
-    const float h = fl(extended(subjects) / u);
-    const float m = fl(extended(t) / subjects);
+    const float h = fl(X(subjects) / u);
+    const float m = fl(X(t) / subjects);
     r.harmonic_ratings = h;
     r.mean_ratings = m;
 
@@ -93,9 +101,9 @@ kappa_results compute_kappa(const run_context& ctx) {
     float s1 = 0;
     float s2 = 0;
     for (int j = 0; j < k; ++j) {
-        p[j] = fl(extended(category_total[j]) / (extended(subjects) * m));
-        s1 = fl(s1 + extended(p[j]) * (1 - extended(p[j])));
-        s2 = fl(s2 + extended(p[j]) * (1 - extended(p[j])) * ((1 - extended(p[j])) - p[j]));
+        p[j] = fl(X(category_total[j]) / (X(subjects) * m));
+        s1 = fl(s1 + X(p[j]) * (1 - X(p[j])));
+        s2 = fl(s2 + X(p[j]) * (1 - X(p[j])) * ((1 - X(p[j])) - p[j]));
     }
     r.sum_pq = s1;
     r.sum_pq_qp = s2;
@@ -106,13 +114,13 @@ kappa_results compute_kappa(const run_context& ctx) {
     for (int j = 0; j < k; ++j) {
         rj[j] = 0;
         if (p[j] > 0) {
-            rj[j] = fl(extended(m) - h);
-            rj[j] = fl((1 - extended(p[j]) * 4 * (1 - extended(p[j]))) * rj[j]);
-            extended divisor = extended(p[j]) * m * (1 - extended(p[j]));
+            rj[j] = fl(X(m) - h);
+            rj[j] = fl((1 - X(p[j]) * 4 * (1 - X(p[j]))) * rj[j]);
+            X divisor = X(p[j]) * m * (1 - X(p[j]));
             if (!positive(divisor)) return stop(kappa_status::undefined);
             rj[j] = fl(rj[j] / divisor);
         }
-        sr = fl(sr + extended(rj[j]));
+        sr = fl(sr + X(rj[j]));
     }
     r.sum_imbalance = sr;
 
@@ -120,38 +128,38 @@ kappa_results compute_kappa(const run_context& ctx) {
     float* kappa = r.kappa.data();
     float w = 0;
     for (int j = 0; j < k; ++j) {
-        float d = fl(extended(subjects) * (extended(m) - 1) * p[j] * (1 - extended(p[j])));
+        float d = fl(X(subjects) * (X(m) - 1) * p[j] * (1 - X(p[j])));
         if (d > 0) {
-            kappa[j] = fl(1 - extended(q[j]) / d);
+            kappa[j] = fl(1 - X(q[j]) / d);
         } else {
             if (p[j] > 0) return stop(kappa_status::undefined);
             kappa[j] = 0;
         }
-        w = fl(w + extended(p[j]) * (1 - extended(p[j])) * kappa[j]);
+        w = fl(w + X(p[j]) * (1 - X(p[j])) * kappa[j]);
     }
-    if (!positive(s1)) return stop(kappa_status::undefined);
-    kappa[k] = fl(extended(w) / s1);
+    if (!positive(X(s1))) return stop(kappa_status::undefined);
+    kappa[k] = fl(X(w) / s1);
 
     // Null standard errors of the per-category kappas.
     float* se0 = r.se0.data();
-    const extended nh = extended(subjects) * h;
+    const X nh = X(subjects) * h;
     if (!positive_root_argument(nh)) return stop(kappa_status::undefined);
     for (int j = 0; j < k; ++j) {
         se0[j] = 0;
         if (p[j] > 0) {
-            extended a_divisor = root(nh) * (extended(m) - 1);
+            X a_divisor = root(nh) * (X(m) - 1);
             if (!positive(a_divisor)) return stop(kappa_status::undefined);
             float a = fl(1 / a_divisor);
-            extended argument = rj[j] + (extended(h) - 1) * 2;
+            X argument = rj[j] + (X(h) - 1) * 2;
             if (!positive_root_argument(argument)) return stop(kappa_status::undefined);
             se0[j] = fl(root(argument) * a);
         }
     }
 
     // Null standard error of the overall kappa.
-    extended spread = (extended(h) - 1) * 2 + sr;
-    extended balance = extended(s1) * s1 - s2;
-    extended divisor = (extended(m) - 1) * s1;
+    X spread = (X(h) - 1) * 2 + sr;
+    X balance = X(s1) * s1 - s2;
+    X divisor = (X(m) - 1) * s1;
     if (!positive_root_argument(spread) || !positive_root_argument(balance) || !positive(divisor)) {
         return stop(kappa_status::undefined);
     }
@@ -168,3 +176,10 @@ kappa_results compute_kappa(const run_context& ctx) {
     }
     return r;
 }
+
+template kappa_results compute_kappa_over<soft_extended>(const run_context& ctx);
+#if AGREON_HAS_X87_EXTENDED
+template kappa_results compute_kappa_over<long double>(const run_context& ctx);
+#endif
+
+kappa_results compute_kappa(const run_context& ctx) { return compute_kappa_over<extended>(ctx); }

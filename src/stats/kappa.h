@@ -38,5 +38,11 @@ struct kappa_results {
 // values are incomplete and must not be used.
 kappa_results compute_kappa(const run_context& ctx);
 
+// compute_kappa over the extended type `Extended`: long double (only where it
+// is the x87 format) or soft_extended. The program uses the type of
+// stats/extended.h; the tests compare the two.
+template <class Extended>
+kappa_results compute_kappa_over(const run_context& ctx);
+
 // The message that ends a run whose statistics have `status`.
 std::string_view kappa_status_message(kappa_status status);
