@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: Apache-2.0
+// Checks of the platform file calls, as a plain program so that a cross
+// build can run it too (under wine or qemu): it prints each failed check and
+// exits with status 1 when any failed.
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "run/platform_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+// Writes `content` to `path` through the platform calls; false on a failure.
+bool put(const fs::path& path, std::string_view content) {
+    const int fd = create_for_writing(path.string().c_str());
+    if (fd < 0) return false;
+    const bool whole = write_bytes(fd, content.data(), content.size()) == static_cast<std::ptrdiff_t>(content.size());
+    return close_file(fd) && whole;
+}
+
+// The whole file through the platform calls; "<unreadable>" when it cannot be opened.
+std::string get(const fs::path& path) {
+    const int fd = open_for_reading(path.string().c_str());
+    if (fd < 0) return "<unreadable>";
+    std::string content;
+    char buffer[7];  // small, so that a file takes several reads
+    for (std::ptrdiff_t n; (n = read_bytes(fd, buffer, sizeof buffer)) > 0;) content.append(buffer, static_cast<std::size_t>(n));
+    close_file(fd);
+    return content;
+}
+
+}  // namespace
+
+int main() {
+    const fs::path dir = fs::temp_directory_path() / ("agreon-platform-" + std::to_string(std::random_device{}()));
+    fs::create_directory(dir);
+    const fs::path a = dir / "a.txt";
+    const fs::path b = dir / "b.txt";
+
+    // Bytes go out and come back as they are: no CR added before LF, none
+    // dropped, no end of file at a Ctrl-Z.
+    const std::string bytes = std::string("line\r\nbare\nend\x1a after\r\r\n") + '\0' + "z";
+    check(put(a, bytes), "a file is written whole");
+    check(get(a) == bytes, "CR LF, LF, Ctrl-Z and NUL read back byte for byte");
+    check(fs::file_size(a) == bytes.size(), "the file holds exactly the bytes written");
+
+    // Creating an existing file empties it.
+    check(put(a, "new"), "an existing file is created again");
+    check(get(a) == "new", "an existing file is emptied first");
+
+    // The same-file check: the same file by another name, not another file.
+    check(put(b, "other"), "a second file is written");
+    const int fd = open_for_reading(a.string().c_str());
+    check(fd >= 0, "a file opens for reading");
+    check(names_open_file(fd, a.string().c_str()), "the open file's own name names it");
+    check(names_open_file(fd, (dir / "." / "a.txt").string().c_str()), "another path to the same file names it");
+    check(!names_open_file(fd, b.string().c_str()), "another file does not name it");
+    check(!names_open_file(fd, (dir / "absent.txt").string().c_str()), "an absent file does not name it");
+    check(!names_open_file(fd, dir.string().c_str()), "its directory does not name it");
+    close_file(fd);
+
+    // Nothing to read in a directory or an absent file.
+    check(open_for_reading(dir.string().c_str()) < 0, "a directory is not opened for reading");
+    check(open_for_reading((dir / "absent.txt").string().c_str()) < 0, "an absent file is not opened");
+
+    // A rename replaces an existing file in one step.
+    check(rename_replacing(a.string().c_str(), b.string().c_str()), "a rename over an existing file succeeds");
+    check(!fs::exists(a) && get(b) == "new", "the renamed file replaces the other");
+    check(!rename_replacing((dir / "absent.txt").string().c_str(), b.string().c_str()),
+          "renaming an absent file fails");
+    check(get(b) == "new", "a failed rename leaves the target as it was");
+
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    if (failures == 0) std::printf("platform file checks passed\n");
+    return failures == 0 ? 0 : 1;
+}
