@@ -140,10 +140,17 @@ bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
 
 // Most cells hold neither blanks nor quotes, and end before a line end: they
 // are read here, from q up to the line end or the first cell that is not
-// such a cell. q must lie before line_ends_until.
-// flatten: the vector's push_back is inlined, which it is not otherwise.
+// such a cell. q must lie before line_ends_until. (flatten: without it the
+// vector's push_back stays a call of its own, which doubles the cost of a cell.)
 [[gnu::flatten]] const char* reader::read_plain_cells(const char* q) {
     for (;;) {
+        // The commonest cell of all, one byte and the delimiter. q + 1 is
+        // inside the input: the byte at q is no line end, and one follows.
+        if (class_at(q) == 0 && class_at(q + 1) == is_delimiter) {
+            t.cells.push_back({std::string_view(q, 1), false});
+            q += 2;
+            continue;
+        }
         const char* r = q;
         std::uint8_t k = class_at(r);
         while (k == 0) k = class_at(++r);

@@ -209,6 +209,19 @@ TEST(CsvTable, CellsPointIntoTheInputUnlessQuotesWereDoubled) {
     EXPECT_EQ(t.cells[2].text.data(), t.unescaped.front().data());
 }
 
+// The input ends where the view ends, whatever bytes follow it in memory.
+TEST(CsvTable, ReadsNoByteBeyondTheInput) {
+    const std::string buffer = "a,b\nc,d,e,f\n\"g\n";
+    for (const std::size_t size : {7u, 8u, 12u}) {
+        const ratings_table t = read_table(std::string_view(buffer).substr(0, size), ',');
+        ASSERT_EQ(t.rows.size(), 2u) << size;
+        const std::size_t expected = size == 7 ? 2 : size == 8 ? 3 : 4;
+        EXPECT_EQ(t.rows[1].cell_count, expected) << size;
+        EXPECT_EQ(t.cells.back().text, size == 7 ? "d" : size == 8 ? "" : "f") << size;
+        EXPECT_EQ(t.error.fault, table_fault::none) << size;
+    }
+}
+
 static_assert(!std::is_copy_constructible_v<ratings_table>, "a copy would leave views into the original");
 
 TEST(CsvTable, MovedTableKeepsItsUnescapedTexts) {
