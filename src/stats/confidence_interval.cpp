@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "stats/confidence_interval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <boost/math/distributions/students_t.hpp>
+
+namespace {
+
+// Boost.Math reports its errors through errno and a NaN or infinite
+// result instead of an exception: nothing may be thrown out of a run.
+using no_throw_policy = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::underflow_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::denorm_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::rounding_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::indeterminate_result_error<boost::math::policies::errno_on_error>>;
+
+}  // namespace
+
+double t_quantile(int df, double probability) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (df < 1 || !(probability > 0 && probability < 1)) return nan;
+    const boost::math::students_t_distribution<double, no_throw_policy> distribution(df);
+    const double t = boost::math::quantile(distribution, probability);
+    return std::isfinite(t) ? t : nan;
+}
+
+estimate interval_estimate(double value, double se, int df, double level) {
+    if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable);
+    const double t = t_quantile(df, (1 + level / 100) / 2);
+    if (!std::isfinite(se) || se < 0 || !std::isfinite(t)) {
+        return value_only(value, estimate_note::not_computable);
+    }
+    estimate e;
+    e.has_value = true;
+    e.value = value;
+    e.has_se = true;
+    e.se = se;
+    e.df = df;
+    e.lower = std::clamp(value - t * se, -1.0, 1.0);
+    e.upper = std::clamp(value + t * se, -1.0, 1.0);
+    if (se == 0) e.note = estimate_note::zero_width;
+    return e;
+}
+
+estimate value_only(double value, estimate_note note) {
+    if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable);
+    estimate e;
+    e.has_value = true;
+    e.value = value;
+    e.note = note;
+    return e;
+}
+
+estimate undefined_estimate(estimate_note note) {
+    estimate e;
+    e.note = note;
+    return e;
+}
+
+std::string_view note_text(estimate_note note) {
+    switch (note) {
+        case estimate_note::none: break;
+        case estimate_note::zero_width: return "standard error 0, the interval has zero width";
+        case estimate_note::unused_category: return "nobody used the category, no interval";
+        case estimate_note::no_chance_disagreement: return "chance agreement is 1, the coefficient is undefined";
+        case estimate_note::too_few_subjects:
+            return "fewer than two subjects with two or more ratings, no standard error";
+        case estimate_note::not_computable: return "not computable for these data";
+    }
+    return "";
+}

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
+// Gwet's AC1, Brennan-Prediger and Krippendorff's alpha for nominal data,
+// with the linearized standard errors of Gwet's Handbook of Inter-Rater
+// Reliability (2014), as the R package irrCAC computes them for raw ratings.
+#pragma once
+
+struct agreement_intervals;
+struct subject_cells;
+
+// Fills `gwet_ac1`, `brennan_prediger` and `krippendorff_alpha` of `out`,
+// with intervals at `level` percent. q is the number of categories as
+// declared, those nobody used included.
+void other_coefficients(const subject_cells& cells, double level, agreement_intervals& out);

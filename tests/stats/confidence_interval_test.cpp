@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "stats/confidence_interval.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct quantile_case {
+    int df;
+    double level;
+    double expected;  // the t quantile at (1 + level / 100) / 2
+};
+
+// From the regularized incomplete beta function at 40 digits (an
+// independent script); the tables of Student's t give the first four digits.
+TEST(TQuantile, TwoSidedLevels) {
+    const quantile_case cases[] = {
+        {9, 50, 0.702722146751},   {9, 90, 1.83311293266},  {9, 95, 2.2621571628},
+        {9, 99, 3.24983554159},    {9, 99.9, 4.78091258593}, {11, 95, 2.20098516009},
+        {14, 95, 2.14478668792},   {14, 90, 1.76131013577}, {29, 95, 2.04522964213},
+        {29, 99.9, 3.65940501947},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(t_quantile(c.df, (1 + c.level / 100) / 2), c.expected, 5e-11)
+            << "df " << c.df << ", level " << c.level;
+    }
+}
+
+TEST(TQuantile, OutsideItsDomainGivesNaN) {
+    EXPECT_TRUE(std::isnan(t_quantile(0, 0.975)));
+    EXPECT_TRUE(std::isnan(t_quantile(-3, 0.975)));
+    EXPECT_TRUE(std::isnan(t_quantile(9, 1)));
+    EXPECT_TRUE(std::isnan(t_quantile(9, 0)));
+    EXPECT_TRUE(std::isnan(t_quantile(9, std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(IntervalEstimate, ClippedToMinusOneAndOne) {
+    // t(9, 0.975) = 2.2621571628
+    estimate e = interval_estimate(0.5, 0.1, 9, 95);
+    ASSERT_TRUE(e.has_value && e.has_se);
+    EXPECT_EQ(e.note, estimate_note::none);
+    EXPECT_EQ(e.df, 9);
+    EXPECT_NEAR(e.lower, 0.5 - 0.22621571628, 1e-10);
+    EXPECT_NEAR(e.upper, 0.5 + 0.22621571628, 1e-10);
+
+    e = interval_estimate(0.9, 0.1, 9, 95);
+    EXPECT_NEAR(e.lower, 0.9 - 0.22621571628, 1e-10);
+    EXPECT_EQ(e.upper, 1.0);
+    e = interval_estimate(-0.9, 0.2, 9, 95);
+    EXPECT_EQ(e.lower, -1.0);
+}
+
+TEST(IntervalEstimate, ZeroStandardErrorGivesZeroWidth) {
+    estimate e = interval_estimate(-0.25, 0, 9, 95);
+    ASSERT_TRUE(e.has_value && e.has_se);
+    EXPECT_EQ(e.note, estimate_note::zero_width);
+    EXPECT_EQ(e.lower, -0.25);
+    EXPECT_EQ(e.upper, -0.25);
+}
+
+TEST(IntervalEstimate, NonFiniteNumbersAreNeverPassedOn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    estimate e = interval_estimate(0.5, nan, 9, 95);
+    EXPECT_TRUE(e.has_value);
+    EXPECT_FALSE(e.has_se);
+    EXPECT_EQ(e.note, estimate_note::not_computable);
+    e = interval_estimate(0.5, inf, 9, 95);
+    EXPECT_FALSE(e.has_se);
+    e = interval_estimate(nan, 0.1, 9, 95);
+    EXPECT_FALSE(e.has_value);
+    EXPECT_FALSE(e.has_se);
+    EXPECT_EQ(e.note, estimate_note::not_computable);
+    // No degrees of freedom: no quantile, no interval.
+    e = interval_estimate(0.5, 0.1, 0, 95);
+    EXPECT_TRUE(e.has_value);
+    EXPECT_FALSE(e.has_se);
+    EXPECT_FALSE(value_only(nan, estimate_note::too_few_subjects).has_value);
+}
+
+TEST(NoteText, EveryReasonIsWorded) {
+    for (estimate_note note : {estimate_note::zero_width, estimate_note::unused_category,
+                               estimate_note::no_chance_disagreement, estimate_note::too_few_subjects,
+                               estimate_note::not_computable}) {
+        EXPECT_FALSE(note_text(note).empty());
+    }
+    EXPECT_TRUE(note_text(estimate_note::none).empty());
+}
+
+}  // namespace
