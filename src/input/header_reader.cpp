@@ -30,9 +30,9 @@ constexpr int max_cells = 11000;
 // leaves it in `line`; a line that runs into the end of the file does not
 // count, and the run then fails with `message`.
 void find_line(run_context& ctx, std::string_view keyword, std::string& line,
-               std::string_view message) {
+               std::string_view message, std::string* as_read = nullptr) {
     for (;;) {
-        bool found = read_line_with_prefix(ctx.in_file, keyword, line);
+        bool found = read_line_with_prefix(ctx.in_file, keyword, line, as_read);
         if (ctx.in_file.at_end) fail_run(ctx, message);
         if (found) return;
     }
@@ -61,7 +61,8 @@ std::int16_t read_header_value(run_context& ctx, const header_value& value, std:
 
 void read_header(run_context& ctx) {
     std::string line;
-    find_line(ctx, "TITLE", line, messages::no_title);
+    find_line(ctx, "TITLE", line, messages::no_title, &ctx.title_text);
+    if (ctx.title_text.ends_with('\n')) ctx.title_text.pop_back();
     put_text(ctx.out_file, line);
 
     ctx.table_type = read_header_value(ctx, table_value, line);

@@ -121,7 +121,8 @@ void skip_white(text_input& in) {
     while (is_white(peek_char(in))) skip_char(in);
 }
 
-bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::string& line) {
+bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::string& line,
+                           std::string* as_read) {
     line.clear();
     int c;
     // The start of the line decides whether it is kept.
@@ -132,6 +133,7 @@ bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::s
         line.push_back(static_cast<char>(c));
         if (c == '\n') return false;
     }
+    if (as_read != nullptr) *as_read = line;
     upcase_line(line);
     bool matches = line == upper_prefix;
     while ((c = peek_char(in)) != end_of_file) {
@@ -139,6 +141,7 @@ bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::s
         if (matches) line.push_back(static_cast<char>(c));
         if (c == '\n') break;
     }
+    if (matches && as_read != nullptr) as_read->append(line, upper_prefix.size());
     if (matches) upcase_line(line);
     return matches;
 }

@@ -83,8 +83,10 @@ void skip_white(text_input& in);
 // end of the file). Returns true when its first prefix.size() characters,
 // upper-cased, are `upper_prefix`; `line` then holds the whole line
 // upper-cased, with its "\n" when it has one. Otherwise `line` is left
-// undefined. Callers test `at_end` for a line that ran into the end.
-bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::string& line);
+// undefined. Callers test `at_end` for a line that ran into the end. When
+// `as_read` is given, a matching line is also left there as it was read.
+bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::string& line,
+                           std::string* as_read = nullptr);
 
 // Skips white space and reads the next white-space-delimited word, whole.
 // False when the file ends before a word begins.

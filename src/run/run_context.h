@@ -17,6 +17,7 @@ struct run_context {
     std::int16_t n_subjects = 0;
     std::int16_t n_raters = 0;
     std::int16_t table_type = 0;  // the data form, 1 to 4
+    std::string title_text;  // the TITLE line as read, without its line end
     int_matrix counts;      // n_subjects rows of n_categories cells, once read
 };
 

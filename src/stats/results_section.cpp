@@ -11,6 +11,29 @@ constexpr int column_width = 8;
 
 }  // namespace
 
+critical_ratio category_ratio(float kappa, float se0) {
+    critical_ratio r;
+    if (se0 > 0) {
+        r.z = kappa / se0;
+        r.p = upper_tail(r.z);
+    }
+    return r;
+}
+
+critical_ratio overall_ratio(float kappa, float se0) {
+    critical_ratio r;
+    r.z = kappa / se0;
+    r.p = upper_tail(r.z);
+    return r;
+}
+
+float chance_expected_agreement(const kappa_results& results) { return 1 - results.sum_pq; }
+
+double observed_agreement(const kappa_results& results, int n_categories) {
+    const float kappa = results.kappa[static_cast<std::size_t>(n_categories)];
+    return static_cast<double>(kappa) * results.sum_pq + chance_expected_agreement(results);
+}
+
 void write_results(run_context& ctx, kappa_results& results) {
     text_output& out = ctx.out_file;
     const int k = ctx.n_categories;
@@ -20,12 +43,7 @@ void write_results(run_context& ctx, kappa_results& results) {
         for (int j = 0; j < k; ++j) {
             const float kappa = results.kappa[j];
             const float se = results.se0[j];
-            float z = 0;
-            float p = 1;
-            if (se > 0) {
-                z = kappa / se;
-                p = upper_tail(z);
-            }
+            const auto [z, p] = category_ratio(kappa, se);
             put_raw(out, "  # ");
             put_int(out, j + 1, 2);
             put_raw(out, "    ");
@@ -41,12 +59,11 @@ void write_results(run_context& ctx, kappa_results& results) {
         }
         put_text(out, "\n");
     }
-    const float s1 = results.sum_pq;
     const float kappa = results.kappa[k];
     const float se = results.se0[k];
-    const float pe = 1 - s1;
-    const float z = kappa / se;
-    const double po = static_cast<double>(kappa) * s1 + pe;
+    const float pe = chance_expected_agreement(results);
+    const auto [z, p] = overall_ratio(kappa, se);
+    const double po = observed_agreement(results, k);
     put_raw(out, "Overall proportion of observed agreement:     Po = ");
     put_fixed3(out, po);
     put_text(out, "\nOverall proportion of chance-expected:        Pe = ");
@@ -57,7 +74,6 @@ void write_results(run_context& ctx, kappa_results& results) {
     put_fixed3(out, se);
     put_text(out, "\nCritical ratio:                 z = k / s.e.0(k) = ");
     put_fixed3(out, z);
-    const float p = upper_tail(z);
     put_text(out, "\np-value:                                       p = ");
     put_raw(out, tail_prefix(p));
     put_general3(out, p);

@@ -5,6 +5,22 @@
 struct kappa_results;
 struct run_context;
 
+// The critical ratio and one-sided p-value that the section prints for a
+// kappa and its null standard error: z = kappa / se0 and its upper tail
+// when se0 > 0, otherwise z = 0 and p = 1.
+struct critical_ratio {
+    float z = 0;
+    float p = 1;
+};
+critical_ratio category_ratio(float kappa, float se0);
+// The overall line's: z = kappa / se0 and its upper tail, whatever se0.
+critical_ratio overall_ratio(float kappa, float se0);
+
+// Pe = 1 - S1, stored as a float.
+float chance_expected_agreement(const kappa_results& results);
+// Po = kappa x S1 + Pe, in double and never stored as a float.
+double observed_agreement(const kappa_results& results, int n_categories);
+
 // Writes the per-category table (for three categories or more), the
 // observed and chance-expected agreement, the overall kappa, its null
 // standard error, the critical ratio and the p-value into the report file,
