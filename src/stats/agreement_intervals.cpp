@@ -106,6 +106,7 @@ void kappa_intervals(const subject_cells& s, const kappa_results& classic, doubl
 
     const double pairs = n_subjects * (n_subjects - 1);
     out.level = level;
+    out.df = df;
     out.category.clear();
     for (int j = 0; j < k; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);

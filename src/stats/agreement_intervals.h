@@ -15,6 +15,7 @@ struct subject_cells;
 
 struct agreement_intervals {
     double level = 95;                 // percent
+    int df = 0;                        // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
     std::vector<estimate> category;    // kappa_j, one per category
     estimate overall;                  // the overall kappa
     estimate gwet_ac1;

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "stats/interval_section.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run/run_context.h"
+#include "run/text_output.h"
+#include "stats/agreement_intervals.h"
+#include "stats/kappa.h"
+#include "support/count_matrix.h"
+#include "support/test_files.h"
+
+namespace {
+
+std::string section_of(const agreement_intervals& r) {
+    text_output out = memory_output();
+    write_interval_section(out, r);
+    return std::string(pending_text(out));
+}
+
+// Three categories, four ratings per subject. The numbers are an
+// independent script's, rounded by hand: kappa_1 0.5378 (se 0.19336,
+// interval 0.10036 to 0.97519), kappa_2 0.3651 (0.21433, -0.11977 to
+// 0.84993), kappa_3 0.5062 (0.17679, 0.10625 to 0.90610), kappa 0.4727
+// (0.14948, 0.13455 to 0.81083), AC1 0.47615 (0.15238, 0.13145 to
+// 0.82084), Brennan-Prediger 0.475 (0.15115, 0.13307 to 0.81693), alpha
+// 0.48588 (0.14948, 0.14773 to 0.82402); t(9) = 2.26216.
+TEST(IntervalSection, ThreeCategories) {
+    run_context ctx;
+    set_counts(ctx, {{4, 0, 0}, {3, 1, 0}, {0, 4, 0}, {0, 3, 1}, {1, 1, 2},
+                     {0, 0, 4}, {2, 2, 0}, {0, 1, 3}, {4, 0, 0}, {1, 0, 3}});
+    const kappa_results classic = compute_kappa(ctx);
+    ASSERT_EQ(classic.status, kappa_status::defined);
+    EXPECT_EQ(section_of(compute_agreement_intervals(ctx, classic, 95)),
+              with_crlf("*** Confidence intervals ***\n"
+                        "\n"
+                        "Estimate              Value     s.e.      95% interval\n"
+                        "Kappa, category # 1   0.538     0.193     0.100     0.975\n"
+                        "Kappa, category # 2   0.365     0.214     -0.120    0.850\n"
+                        "Kappa, category # 3   0.506     0.177     0.106     0.906\n"
+                        "\n"
+                        "Kappa, overall        0.473     0.149     0.135     0.811\n"
+                        "\n"
+                        "Gwet's AC1            0.476     0.152     0.131     0.821\n"
+                        "Brennan-Prediger      0.475     0.151     0.133     0.817\n"
+                        "Krippendorff's alpha  0.486     0.149     0.148     0.824\n"
+                        "\n"
+                        "Method: linearized standard errors over subjects (not under H0); 95% intervals: "
+                        "estimate +/- t x s.e., t of Student's t with 9 degrees of freedom, clipped to [-1, 1].\n"
+                        "\n"));
+}
+
+estimate known(double value, double se, double lower, double upper, int df,
+               estimate_note note = estimate_note::none) {
+    estimate e;
+    e.has_value = true;
+    e.value = value;
+    e.has_se = true;
+    e.se = se;
+    e.lower = lower;
+    e.upper = upper;
+    e.df = df;
+    e.note = note;
+    return e;
+}
+
+TEST(IntervalSection, DashesAndTheirReasons) {
+    agreement_intervals r;
+    r.level = 97.5;
+    r.df = 11;
+    r.category = {known(1, 0, 1, 1, 11, estimate_note::zero_width), value_only(0, estimate_note::unused_category),
+                  known(-0.25, 0.5, -1, 0.8754, 11)};
+    r.overall = known(0.5, 0.125, 0.2, 0.8, 11);
+    r.gwet_ac1 = known(0.6, 0.1, 0.4, 0.8, 11);
+    r.brennan_prediger = known(0.55, 0.1, 0.35, 0.75, 11);
+    r.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement);
+    EXPECT_EQ(section_of(r),
+              with_crlf("*** Confidence intervals ***\n"
+                        "\n"
+                        "Estimate              Value     s.e.      97.5% interval\n"
+                        "Kappa, category # 1   1.000     0.000     1.000     1.000\n"
+                        "Kappa, category # 2   0.000     -         -         -\n"
+                        "Kappa, category # 3   -0.250    0.500     -1.000    0.875\n"
+                        "\n"
+                        "Kappa, overall        0.500     0.125     0.200     0.800\n"
+                        "\n"
+                        "Gwet's AC1            0.600     0.100     0.400     0.800\n"
+                        "Brennan-Prediger      0.550     0.100     0.350     0.750\n"
+                        "Krippendorff's alpha  -         -         -         -\n"
+                        "\n"
+                        "Method: linearized standard errors over subjects (not under H0); 97.5% intervals: "
+                        "estimate +/- t x s.e., t of Student's t with 11 degrees of freedom, clipped to [-1, 1].\n"
+                        "Kappa, category # 1: standard error 0, the interval has zero width.\n"
+                        "Kappa, category # 2: nobody used the category, no interval.\n"
+                        "Krippendorff's alpha: chance agreement is 1, the coefficient is undefined.\n"
+                        "\n"));
+}
+
+TEST(IntervalSection, TwoCategoriesLeaveOutTheCategoryLinesAndAlphaNamesItsOwnDegrees) {
+    agreement_intervals r;
+    r.df = 19;
+    r.category = {known(0.4, 0.1, 0.2, 0.6, 19), known(0.4, 0.1, 0.2, 0.6, 19)};
+    r.overall = known(0.4, 0.1, 0.2, 0.6, 19);
+    r.gwet_ac1 = known(0.45, 0.1, 0.25, 0.65, 19);
+    r.brennan_prediger = known(0.42, 0.1, 0.22, 0.62, 19);
+    r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 16);
+    EXPECT_EQ(section_of(r),
+              with_crlf("*** Confidence intervals ***\n"
+                        "\n"
+                        "Estimate              Value     s.e.      95% interval\n"
+                        "Kappa, overall        0.400     0.100     0.200     0.600\n"
+                        "\n"
+                        "Gwet's AC1            0.450     0.100     0.250     0.650\n"
+                        "Brennan-Prediger      0.420     0.100     0.220     0.620\n"
+                        "Krippendorff's alpha  0.410     0.110     0.180     0.640\n"
+                        "\n"
+                        "Method: linearized standard errors over subjects (not under H0); 95% intervals: "
+                        "estimate +/- t x s.e., t of Student's t with 19 degrees of freedom (alpha: 16), "
+                        "clipped to [-1, 1].\n"
+                        "\n"));
+}
+
+TEST(LevelText, ShortestDecimal) {
+    EXPECT_EQ(level_text(95), "95");
+    EXPECT_EQ(level_text(97.5), "97.5");
+    EXPECT_EQ(level_text(99.9), "99.9");
+    EXPECT_EQ(level_text(68.27), "68.27");
+}
+
+}  // namespace
