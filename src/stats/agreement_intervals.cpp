@@ -107,6 +107,9 @@ void kappa_intervals(const subject_cells& s, const kappa_results& classic, doubl
     const double pairs = n_subjects * (n_subjects - 1);
     out.level = level;
     out.df = df;
+    out.ratings = static_cast<std::int64_t>(t);
+    out.category_ratings.clear();
+    for (double tj : s.category_total) out.category_ratings.push_back(static_cast<std::int64_t>(tj));
     out.category.clear();
     for (int j = 0; j < k; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);

@@ -5,6 +5,7 @@
 // docs/intervals.md.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "stats/confidence_interval.h"
@@ -16,6 +17,8 @@ struct subject_cells;
 struct agreement_intervals {
     double level = 95;                 // percent
     int df = 0;                        // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
+    std::int64_t ratings = 0;                     // T, every rating
+    std::vector<std::int64_t> category_ratings;   // t_j
     std::vector<estimate> category;    // kappa_j, one per category
     estimate overall;                  // the overall kappa
     estimate gwet_ac1;

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "run/json_results.h"
+
+#include "run/json_writer.h"
+#include "run/run_context.h"
+#include "stats/agreement_intervals.h"
+#include "stats/kappa.h"
+#include "stats/normal_tail.h"
+#include "stats/results_section.h"
+
+namespace {
+
+void put_note(json_writer& w, estimate_note note) {
+    put_key(w, "note");
+    if (note == estimate_note::none) {
+        put_null(w);
+    } else {
+        put_string(w, note_text(note));
+    }
+}
+
+// "se", "ci" and "note" of an estimate.
+void put_interval(json_writer& w, const estimate& e) {
+    put_key(w, "se");
+    if (e.has_se) {
+        put_double10(w, e.se);
+    } else {
+        put_null(w);
+    }
+    put_key(w, "ci");
+    if (e.has_se) {
+        open_array(w);
+        put_double10(w, e.lower);
+        put_double10(w, e.upper);
+        close_array(w);
+    } else {
+        put_null(w);
+    }
+}
+
+// The classic z and p of the report, and whether p is the floor value.
+void put_test(json_writer& w, const critical_ratio& test) {
+    put_key(w, "z");
+    put_float(w, test.z);
+    put_key(w, "p");
+    put_float(w, test.p);
+    put_key(w, "p_floor");
+    put_bool(w, !tail_prefix(test.p).empty());
+}
+
+void put_coefficient(json_writer& w, std::string_view name, const estimate& e) {
+    put_key(w, name);
+    open_object(w);
+    put_key(w, "value");
+    if (e.has_value) {
+        put_double10(w, e.value);
+    } else {
+        put_null(w);
+    }
+    put_interval(w, e);
+    put_key(w, "df");
+    put_integer(w, e.df);
+    put_note(w, e.note);
+    close_object(w);
+}
+
+void put_names(json_writer& w, const json_names& names) {
+    put_key(w, "data_file");
+    put_string(w, names.data_file);
+    put_key(w, "report_file");
+    put_string(w, names.report_file);
+}
+
+}  // namespace
+
+std::string results_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
+                         const agreement_intervals& intervals, const std::vector<std::string>& labels) {
+    const std::size_t k = static_cast<std::size_t>(ctx.n_categories);
+    json_writer w;
+    open_object(w);
+    put_key(w, "status");
+    put_string(w, "ok");
+    put_names(w, names);
+    put_key(w, "title");
+    put_string(w, ctx.title_text);
+    put_key(w, "table");
+    put_integer(w, ctx.table_type);
+    put_key(w, "categories");
+    put_integer(w, ctx.n_categories);
+    put_key(w, "raters");
+    put_integer(w, ctx.n_raters);
+    put_key(w, "subjects");
+    put_integer(w, ctx.n_subjects);
+    put_key(w, "ratings");
+    put_integer(w, intervals.ratings);
+    put_key(w, "level");
+    put_shortest(w, intervals.level);
+    put_key(w, "df");
+    put_integer(w, intervals.df);
+
+    put_key(w, "category");
+    open_array(w);
+    for (std::size_t j = 0; j < k; ++j) {
+        open_object(w);
+        put_key(w, "number");
+        put_integer(w, static_cast<long long>(j) + 1);
+        if (j < labels.size()) {
+            put_key(w, "label");
+            put_string(w, labels[j]);
+        }
+        put_key(w, "ratings");
+        put_integer(w, intervals.category_ratings[j]);
+        put_key(w, "proportion");
+        put_float(w, classic.proportion[j]);
+        put_key(w, "kappa");
+        put_float(w, classic.kappa[j]);
+        put_key(w, "se0");
+        put_float(w, classic.se0[j]);
+        put_test(w, category_ratio(classic.kappa[j], classic.se0[j]));
+        put_interval(w, intervals.category[j]);
+        put_note(w, intervals.category[j].note);
+        close_object(w);
+    }
+    close_array(w);
+
+    put_key(w, "overall");
+    open_object(w);
+    put_key(w, "po");
+    put_shortest(w, observed_agreement(classic, ctx.n_categories));
+    put_key(w, "pe");
+    put_float(w, chance_expected_agreement(classic));
+    put_key(w, "kappa");
+    put_float(w, classic.kappa[k]);
+    put_key(w, "se0");
+    put_float(w, classic.se0[k]);
+    put_test(w, overall_ratio(classic.kappa[k], classic.se0[k]));
+    put_interval(w, intervals.overall);
+    put_note(w, intervals.overall.note);
+    close_object(w);
+
+    put_key(w, "coefficients");
+    open_object(w);
+    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1);
+    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger);
+    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha);
+    close_object(w);
+    close_object(w);
+    w.text.push_back('\n');
+    return std::move(w.text);
+}
+
+std::string error_json(const json_names& names, std::string_view message) {
+    json_writer w;
+    open_object(w);
+    put_key(w, "status");
+    put_string(w, "error");
+    put_names(w, names);
+    put_key(w, "message");
+    put_string(w, message);
+    close_object(w);
+    w.text.push_back('\n');
+    return std::move(w.text);
+}
+
+std::string json_name_for(std::string_view report_name) {
+    std::string name(report_name);
+    if (name.ends_with(".out")) name.resize(name.size() - 4);
+    name += ".json";
+    return name;
+}

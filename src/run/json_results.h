@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: Apache-2.0
+// The JSON document of a run (--json): the results of a completed run, or
+// the message of a failed one. One line, ending in LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct agreement_intervals;
+struct kappa_results;
+struct run_context;
+
+// Where a run's results come from and go.
+struct json_names {
+    std::string_view data_file;    // the data file as the command line named it
+    std::string_view report_file;  // the report file's name
+};
+
+// The results: the header values, the classic statistics as stored (the
+// float's shortest decimal), the linearized standard errors, intervals and
+// other coefficients (10 significant digits), null where undefined, with a
+// note giving the reason. `labels`, when not empty, holds one label per
+// category.
+std::string results_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
+                         const agreement_intervals& intervals, const std::vector<std::string>& labels);
+
+// The document of a failed run: status "error" and the message.
+std::string error_json(const json_names& names, std::string_view message);
+
+// The JSON file's name for a report name: its ".out" replaced by ".json".
+std::string json_name_for(std::string_view report_name);
