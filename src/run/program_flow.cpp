@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "import/import_run.h"
 #include "input/category_totals.h"
 #include "input/count_form.h"
 #include "input/header_reader.h"
@@ -73,8 +74,7 @@ int run_program(int argc, const char* const* argv, console& con) {
     int status = 0;
     try {
         // The outputs of a run: the report, and before it the import's data file.
-        if (options.import_file) fatal_error("The import of tables comes with the next change...");
-        const run_files files = classic_run_files(options);
+        const run_files files = options.import_file ? run_import(options, con.out) : classic_run_files(options);
         read_input(ctx, files);
         kappa_results results = compute_kappa(ctx);
         if (results.status != kappa_status::defined) {

@@ -2,8 +2,6 @@
 // The flow of one run, from the command line to the completion line.
 #pragma once
 
-#include <string>
-
 #include "run/console_text.h"
 #include "run/run_context.h"
 
@@ -16,14 +14,6 @@
 // including memory running out for a line of the data file. Everything
 // written is flushed and every file closed on return.
 int run_program(int argc, const char* const* argv, console& con);
-
-// The files of the classic part of a run: where the data are read from and
-// where the report is written.
-struct run_files {
-    std::string data_name;       // the data file
-    std::string report_name;     // the report file
-    bool default_name = false;   // the data file is agreon.in, named by no argument
-};
 
 // Opens the files and reads the header, the data and the category totals
 // into `ctx`, writing their echo into the report file.

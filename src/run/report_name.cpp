@@ -6,3 +6,12 @@ std::string derive_report_name(std::string_view argument) {
     name += ".out";
     return name;
 }
+
+std::string derive_name_beside(std::string_view path, std::string_view extension) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t file_start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find('.', file_start);
+    std::string name(path.substr(0, dot));
+    name += extension;
+    return name;
+}

@@ -10,3 +10,10 @@
 // directory part), or the whole argument when it has none, followed by
 // ".out". Nothing is shortened.
 std::string derive_report_name(std::string_view argument);
+
+// The names of an import's outputs, beside the file they come from: its
+// directory part (up to the last "/") kept as it is, then the part of its
+// file name before the first "." (all of it when it has none), then
+// `extension` (".in" for the data file written from a table, ".out" for the
+// report of that data file). Dots in the directories do not count.
+std::string derive_name_beside(std::string_view path, std::string_view extension);

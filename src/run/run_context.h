@@ -9,6 +9,14 @@
 #include "run/text_output.h"
 #include "run/work_arrays.h"
 
+// The files of the classic part of a run: where the data are read from and
+// where the report is written.
+struct run_files {
+    std::string data_name;       // the data file
+    std::string report_name;     // the report file
+    bool default_name = false;   // the data file is agreon.in, named by no argument
+};
+
 struct run_context {
     text_input in_file;     // the data file
     text_output out_file;   // the report file

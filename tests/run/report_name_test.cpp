@@ -24,4 +24,22 @@ TEST(DeriveReportName, FirstDotWherever) {
     for (const auto& c : cases) EXPECT_EQ(derive_report_name(c.argument), c.report) << c.argument;
 }
 
+TEST(DeriveNameBeside, FirstDotOfTheFileNameOnly) {
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* name;
+    } cases[] = {
+        {"ratings.csv", ".in", "ratings.in"},
+        {"ratings", ".in", "ratings.in"},
+        {"ratings.2024.csv", ".in", "ratings.in"},
+        {"old.d/ratings.csv", ".in", "old.d/ratings.in"},  // the dot of the directory is kept
+        {"../ratings.csv", ".in", "../ratings.in"},
+        {"./.hidden.csv", ".in", "./.in"},
+        {"/data/v1.2/x.in", ".out", "/data/v1.2/x.out"},
+        {"x.out", ".out", "x.out"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(derive_name_beside(c.path, c.extension), c.name) << c.path;
+}
+
 }  // namespace

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "import/data_file_writer.h"
+
+#include <string>
+
+namespace {
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// `text` with every control byte written as a blank.
+void put_clean(text_output& out, std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_control(static_cast<unsigned char>(text[i]))) {
+            put_raw(out, text.substr(start, i - start));
+            put_raw(out, " ");
+            start = i + 1;
+        }
+    }
+    put_raw(out, text.substr(start));
+}
+
+void put_line(text_output& out, std::string_view text) {
+    put_raw(out, text);
+    put_line_end(out);
+}
+
+// "Subject 3 = P-0003", or "Subject 3 = line 5" without identifiers.
+void put_subject(text_output& out, const imported_ratings& r, const imported_subject& s) {
+    if (r.subject_ids) {
+        put_clean(out, s.id);
+    } else {
+        put_raw(out, "line ");
+        put_int(out, static_cast<long>(s.line));
+    }
+    put_line_end(out);
+}
+
+}  // namespace
+
+bool is_import_marker(std::string_view first_line) { return first_line.starts_with(import_marker); }
+
+void write_data_file(text_output& out, const imported_ratings& r, std::string_view ratings_path,
+                     std::string_view title) {
+    put_raw(out, import_marker);
+    put_clean(out, ratings_path);
+    put_line_end(out);
+    if (r.count_form) {
+        put_raw(out, "Count form: ");
+        put_int(out, static_cast<long>(r.rater_count));
+        put_line(out, " raters are more than a code row holds; RATERS is the most ratings of one subject");
+    }
+    for (std::size_t c = 0; c < r.categories.size(); ++c) {
+        put_raw(out, "Category ");
+        put_int(out, static_cast<long>(c + 1));
+        put_raw(out, " = ");
+        put_clean(out, r.categories[c]);
+        put_line_end(out);
+    }
+    // The raters of the long layout are numbered only in the code form.
+    if (!r.count_form || !r.rater_columns.empty()) {
+        for (std::size_t k = 0; k < r.rater_count; ++k) {
+            put_raw(out, "Rater ");
+            put_int(out, static_cast<long>(k + 1));
+            put_raw(out, " = ");
+            if (r.rater_names) {
+                put_clean(out, r.raters[k]);
+            } else {
+                put_raw(out, "column ");
+                put_int(out, static_cast<long>(r.rater_columns[k]));
+            }
+            put_line_end(out);
+        }
+    }
+    for (std::size_t s = 0; s < r.subjects.size(); ++s) {
+        put_raw(out, "Subject ");
+        put_int(out, static_cast<long>(s + 1));
+        put_raw(out, " = ");
+        put_subject(out, r, r.subjects[s]);
+    }
+    for (const imported_subject& s : r.left_out) {
+        put_raw(out, "Left out, no rating: ");
+        put_subject(out, r, s);
+    }
+    put_raw(out, "TITLE: ");
+    put_clean(out, title);
+    put_line_end(out);
+    put_raw(out, "TABLE ");
+    put_line(out, r.count_form ? "2" : "3");
+    put_raw(out, "CATEGORIES ");
+    put_int(out, static_cast<long>(r.categories.size()));
+    put_line_end(out);
+    put_raw(out, "RATERS ");
+    put_int(out, r.header_raters);
+    put_line_end(out);
+    put_raw(out, "SUBJECTS ");
+    put_int(out, static_cast<long>(r.subjects.size()));
+    put_line_end(out);
+    put_line(out, "DATA");
+    const std::size_t width = r.count_form ? r.categories.size() : static_cast<std::size_t>(r.header_raters);
+    for (std::size_t i = 0; i < r.cells.size(); i += width) {
+        for (std::size_t k = 0; k < width; ++k) {
+            if (k > 0) put_raw(out, " ");
+            put_small_int(out, r.cells[i + k], 0);
+        }
+        put_line_end(out);
+    }
+}

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: Apache-2.0
+// The data file of an import: comment lines that say where it comes from
+// and what each number stands for, the TITLE line, the header and the data
+// in the code form (or the count form). Every line ends in CR LF. Control
+// bytes (CR, LF, Ctrl-Z, tab and the others below 0x20, and 0x7F) in the
+// texts written are replaced by a blank, so that no text can end a line,
+// start a header line or end the file.
+#pragma once
+
+#include <string_view>
+
+#include "import/ratings_import.h"
+#include "run/text_output.h"
+
+// The start of the first line of every data file an import writes.
+inline constexpr std::string_view import_marker = "Written by agreon --import from ";
+
+// True when `first_line` (the first line of an existing file) is the marker
+// line of an import, so that the file may be replaced by a new import.
+bool is_import_marker(std::string_view first_line);
+
+// Writes the data file of `ratings`, imported from `ratings_path`, with
+// `title` on its TITLE line.
+void write_data_file(text_output& out, const imported_ratings& ratings, std::string_view ratings_path,
+                     std::string_view title);

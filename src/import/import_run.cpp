@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "import/import_run.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "import/csv_table.h"
+#include "import/data_file_writer.h"
+#include "import/ratings_import.h"
+#include "run/fatal_error.h"
+#include "run/platform_files.h"
+#include "run/replace_file.h"
+#include "run/report_name.h"
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Closes a descriptor at the end of its scope.
+struct descriptor {
+    int fd = -1;
+    ~descriptor() {
+        if (fd >= 0) close_file(fd);
+    }
+};
+
+// The whole file open as `fd`; false on a read error.
+bool read_all(int fd, std::string& bytes) {
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const std::ptrdiff_t n = read_bytes(fd, chunk.data(), chunk.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+}
+
+// True when the existing file `name` is a plain file whose first line is
+// the marker line of an import.
+bool is_earlier_import(const std::string& name) {
+    descriptor f{open_for_reading(name.c_str())};
+    if (f.fd < 0) return false;
+    std::string start(import_marker.size(), '\0');
+    std::size_t got = 0;
+    while (got < start.size()) {
+        const std::ptrdiff_t n = read_bytes(f.fd, start.data() + got, start.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    start.resize(got);
+    return is_import_marker(start);
+}
+
+// The refusals that keep every file a user owns: RATINGS is never an
+// output, the report is never the data file, and an existing data file is
+// replaced only when an earlier import wrote it.
+void check_output_names(int ratings_fd, const std::string& ratings, const run_files& files) {
+    const std::string table = "Table " + quoted(ratings);
+    if (names_open_file(ratings_fd, files.data_name.c_str())) {
+        fatal_error(table + " is also the data file: name another with --output...");
+    }
+    if (names_open_file(ratings_fd, files.report_name.c_str())) {
+        fatal_error(table + " is also the report " + quoted(files.report_name) +
+                    ": name another data file with --output...");
+    }
+    struct stat data_status {};
+    const bool data_exists = ::lstat(files.data_name.c_str(), &data_status) == 0;
+    struct stat report_status {};
+    const bool report_is_data = files.report_name == files.data_name ||
+                                (data_exists && ::stat(files.report_name.c_str(), &report_status) == 0 &&
+                                 report_status.st_dev == data_status.st_dev && report_status.st_ino == data_status.st_ino);
+    if (report_is_data) {
+        fatal_error("Data file " + quoted(files.data_name) +
+                    " would be its own report: give it another extension with --output...");
+    }
+    if (data_exists && (!S_ISREG(data_status.st_mode) || !is_earlier_import(files.data_name))) {
+        fatal_error("Data file " + quoted(files.data_name) +
+                    " exists and was not written by an import: remove it or name another with --output...");
+    }
+}
+
+// Ends the run when the reader found a fault.
+void check_table(const ratings_table& table, const std::string& ratings) {
+    const table_error& e = table.error;
+    const std::string name = "Table " + quoted(ratings);
+    std::string where = name + " line " + std::to_string(e.line);
+    if (e.column > 0) where += " column " + std::to_string(e.column);
+    switch (e.fault) {
+        case table_fault::none:
+            return;
+        case table_fault::unterminated_quote:
+            fatal_error(where + ": a quote is not closed...");
+        case table_fault::text_after_quote:
+            fatal_error(where + ": text after a closing quote...");
+        case table_fault::utf16:
+            fatal_error(name + " is UTF-16 text, save it as UTF-8...");
+        case table_fault::nul_byte:
+            fatal_error(where + ": a NUL byte, this is not a text file...");
+        case table_fault::empty:
+            fatal_error(name + " is empty...");
+    }
+}
+
+std::string counted(std::int64_t n, std::string_view noun) {
+    std::string text = std::to_string(n) + " " + std::string(noun);
+    if (n != 1) text += "s";
+    return text;
+}
+
+}  // namespace
+
+run_files run_import(const command_options& options, text_output& console_out) {
+    const std::string& ratings = *options.import_file;
+    run_files files;
+    files.data_name = options.output ? *options.output : derive_name_beside(ratings, ".in");
+    files.report_name = derive_name_beside(files.data_name, ".out");
+
+    std::string bytes;
+    {
+        descriptor in{open_for_reading(ratings.c_str())};
+        if (in.fd < 0) {
+            fatal_error("Table " + quoted(ratings) + " not found...");
+        }
+        check_output_names(in.fd, ratings, files);
+        if (!read_all(in.fd, bytes)) fatal_error("Table " + quoted(ratings) + " could not be read...");
+    }
+    const ratings_table table = read_table(bytes, options.delimiter);
+    check_table(table, ratings);
+    const imported_ratings imported = import_ratings(table, options, ratings);
+
+    const std::string_view file_name = std::string_view(ratings).substr(ratings.rfind('/') + 1);
+    file_replacement data_file;
+    bool written = open_replacement(data_file, files.data_name);
+    if (written) {
+        write_data_file(data_file.out, imported, ratings, options.title ? *options.title : file_name);
+        written = commit_replacement(data_file);
+    }
+    if (!written) fatal_error("Data file " + quoted(files.data_name) + " could not be written...");
+
+    put_text(console_out, "Imported " + counted(static_cast<std::int64_t>(imported.subjects.size()), "subject") +
+                              ", " + counted(static_cast<std::int64_t>(imported.rater_count), "rater") + ", " +
+                              std::to_string(imported.categories.size()) +
+                              (imported.categories.size() == 1 ? " category" : " categories") + ": " +
+                              counted(imported.ratings, "rating") + " read, " +
+                              counted(imported.missing_cells, "missing cell") + ", " +
+                              counted(static_cast<std::int64_t>(imported.left_out.size()), "subject") +
+                              " left out\n");
+    flush_output(console_out);
+    return files;
+}

@@ -1,0 +1,419 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "import/ratings_import.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+
+#include "run/fatal_error.h"
+
+namespace {
+
+// A map from texts to numbers: open addressing over a power-of-two table.
+struct text_index {
+    struct slot {
+        std::string_view text;
+        std::int32_t value = 0;
+        bool used = false;
+    };
+    std::vector<slot> slots = std::vector<slot>(64);
+    std::size_t count = 0;
+};
+
+std::size_t text_hash(std::string_view text) {
+    std::uint64_t h = 14695981039346656037u;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211u;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+text_index::slot& find_slot(text_index& index, std::string_view text) {
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = text_hash(text) & mask;; i = (i + 1) & mask) {
+        text_index::slot& s = index.slots[i];
+        if (!s.used || s.text == text) return s;
+    }
+}
+
+// The number of `text`, or nullptr when it has none.
+const std::int32_t* find_text(text_index& index, std::string_view text) {
+    const text_index::slot& s = find_slot(index, text);
+    return s.used ? &s.value : nullptr;
+}
+
+// Enters `text` with `value` unless it is there; gives its number.
+std::int32_t add_text(text_index& index, std::string_view text, std::int32_t value) {
+    text_index::slot* s = &find_slot(index, text);
+    if (s->used) return s->value;
+    if (2 * (index.count + 1) > index.slots.size()) {
+        std::vector<text_index::slot> old(index.slots.size() * 2);
+        old.swap(index.slots);
+        for (const text_index::slot& o : old) {
+            if (o.used) find_slot(index, o.text) = o;
+        }
+        s = &find_slot(index, text);
+    }
+    *s = {text, value, true};
+    ++index.count;
+    return value;
+}
+
+constexpr std::int32_t missing_value = -1;
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string plural(std::int64_t n, std::string_view noun) {
+    std::string text = std::to_string(n) + " " + std::string(noun);
+    if (n != 1) text += "s";
+    return text;
+}
+
+// What every message of the import begins with.
+struct message_start {
+    std::string table;  // "Table 'NAME'"
+};
+
+[[noreturn]] void fail_at(const message_start& m, std::int64_t line, std::int64_t column, const std::string& what) {
+    std::string message = m.table + " line " + std::to_string(line);
+    if (column > 0) message += " column " + std::to_string(column);
+    fatal_error(message + ": " + what + "...");
+}
+
+[[noreturn]] void fail_table(const message_start& m, const std::string& what) {
+    fatal_error(m.table + " " + what + "...");
+}
+
+// An integer label: an optional minus sign and digits.
+bool is_integer(std::string_view text) {
+    if (text.starts_with('-')) text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Integer labels by value, equal values (01 and 1) by their bytes.
+bool integer_before(std::string_view a, std::string_view b) {
+    const bool a_negative = a.starts_with('-');
+    const bool b_negative = b.starts_with('-');
+    std::string_view da = a.substr(a_negative ? 1 : 0);
+    std::string_view db = b.substr(b_negative ? 1 : 0);
+    while (da.size() > 1 && da.front() == '0') da.remove_prefix(1);
+    while (db.size() > 1 && db.front() == '0') db.remove_prefix(1);
+    const bool a_below_zero = a_negative && da != "0";
+    const bool b_below_zero = b_negative && db != "0";
+    if (a_below_zero != b_below_zero) return a_below_zero;
+    if (da != db) {
+        const bool magnitude_less = da.size() != db.size() ? da.size() < db.size() : da < db;
+        return a_below_zero ? !magnitude_less : magnitude_less;
+    }
+    return a < b;
+}
+
+// The label table with the missing markers and, with --categories, the
+// categories entered.
+struct label_set {
+    text_index index;
+    std::vector<std::string_view> labels;  // in the order numbered
+    bool fixed = false;                    // --categories gave them all
+};
+
+label_set make_label_set(const command_options& options) {
+    label_set set;
+    if (options.missing) {
+        for (const std::string& marker : *options.missing) add_text(set.index, marker, missing_value);
+    } else {
+        for (std::string_view marker : default_missing_markers) add_text(set.index, marker, missing_value);
+    }
+    if (options.categories) {
+        set.fixed = true;
+        for (const std::string& label : *options.categories) {
+            set.labels.push_back(label);
+            add_text(set.index, label, static_cast<std::int32_t>(set.labels.size() - 1));
+        }
+    }
+    return set;
+}
+
+// The number of a cell's label from 0 on, or missing_value; a new label is
+// numbered next unless --categories fixed them.
+std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
+                          std::int64_t column) {
+    if (text.empty()) return missing_value;
+    if (const std::int32_t* found = find_text(set.index, text)) return *found;
+    if (set.fixed) fail_at(m, line, column, quoted(text) + " is not one of --categories");
+    set.labels.push_back(text);
+    return add_text(set.index, text, static_cast<std::int32_t>(set.labels.size() - 1));
+}
+
+// Orders the labels found (unless --categories gave the order) and gives
+// for each number of the reading its category, from 1.
+std::vector<std::uint16_t> order_categories(label_set& set) {
+    std::vector<std::uint16_t> category(set.labels.size());
+    std::vector<std::size_t> order(set.labels.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (!set.fixed) {
+        const bool numeric = std::all_of(set.labels.begin(), set.labels.end(), is_integer);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return numeric ? integer_before(set.labels[a], set.labels[b]) : set.labels[a] < set.labels[b];
+        });
+    }
+    std::vector<std::string_view> ordered;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        category[order[i]] = static_cast<std::uint16_t>(i + 1);
+        ordered.push_back(set.labels[order[i]]);
+    }
+    set.labels = std::move(ordered);
+    return category;
+}
+
+// The limits on the numbers of categories and subjects.
+void check_sizes(const message_start& m, std::size_t categories, std::size_t subjects) {
+    if (categories > max_categories) {
+        fail_table(m, "has " + std::to_string(categories) +
+                          " categories, at most 25 fit: is a column an identifier? See --id");
+    }
+    if (subjects < min_subjects) {
+        fail_table(m, "has " + plural(static_cast<std::int64_t>(subjects), "subject") +
+                          " with a rating, at least 10 are needed");
+    }
+    if (subjects > max_subjects) {
+        fail_table(m, "has " + std::to_string(subjects) + " subjects with a rating, at most 5500 fit: split the table");
+    }
+    if (categories < min_categories) {
+        fail_table(m, "has " + std::to_string(categories) + (categories == 1 ? " category" : " categories") +
+                          ", at least 2 are needed: name unused ones with --categories");
+    }
+    if (subjects * categories > max_cells) {
+        fail_table(m, "has " + std::to_string(subjects) + " subjects x " + std::to_string(categories) +
+                          " categories = " + std::to_string(subjects * categories) +
+                          " cells, at most 11000 fit: split the table");
+    }
+}
+
+// Turns the codes of the code form (subject rows of `raters` codes from 1,
+// 0 for none) into counts when the count form is needed, and checks the
+// counts of every subject.
+void finish_form(imported_ratings& r, const message_start& m, std::vector<std::uint16_t>& codes, std::size_t raters) {
+    const std::size_t categories = r.categories.size();
+    r.count_form = raters > max_code_form_raters;
+    std::vector<std::uint16_t> counts;
+    if (r.count_form) counts.reserve(r.subjects.size() * categories);
+    std::vector<std::int64_t> row(categories + 1);
+    int largest = 0;
+    for (std::size_t s = 0; s < r.subjects.size(); ++s) {
+        std::fill(row.begin(), row.end(), 0);
+        for (std::size_t k = 0; k < raters; ++k) ++row[codes[s * raters + k]];
+        std::int64_t total = 0;
+        for (std::size_t c = 1; c <= categories; ++c) {
+            if (row[c] > max_count) {
+                fail_at(m, r.subjects[s].line, 0,
+                        "a subject with " + std::to_string(row[c]) + " ratings of " + quoted(r.categories[c - 1]) +
+                            ", at most 32767 fit");
+            }
+            total += row[c];
+        }
+        if (r.count_form) {
+            if (total > max_code_form_raters) {
+                fail_at(m, r.subjects[s].line, 0,
+                        "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
+            }
+            largest = std::max(largest, static_cast<int>(total));
+            for (std::size_t c = 1; c <= categories; ++c) counts.push_back(static_cast<std::uint16_t>(row[c]));
+        }
+    }
+    if (r.count_form) {
+        if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
+        r.header_raters = largest;
+        r.cells = std::move(counts);
+    } else {
+        r.header_raters = static_cast<int>(raters);
+        r.cells = std::move(codes);
+    }
+}
+
+void check_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
+    if (row.cell_count == width) return;
+    fail_at(m, row.line, 0,
+            plural(static_cast<std::int64_t>(row.cell_count), "cell") +
+                (long_layout ? " where the long layout has 3"
+                             : (header ? " where the header has " : " where the first row has ") + std::to_string(width)));
+}
+
+imported_ratings import_wide(const ratings_table& table, const command_options& options, const message_start& m) {
+    imported_ratings r;
+    const std::size_t width = table.rows.front().cell_count;
+    const bool header = !options.no_header;
+    const std::span<const table_cell> first = row_cells(table, table.rows.front());
+    std::size_t id_column = width;  // none
+    if (options.id_column) {
+        const std::string& id = *options.id_column;
+        if (header) {
+            for (std::size_t c = 0; c < width && id_column == width; ++c) {
+                if (first[c].text == id) id_column = c;
+            }
+        }
+        if (id_column == width) {
+            const bool number = !id.empty() && id.size() <= 9 && id.front() != '0' &&
+                                std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!number) fail_table(m, "has no column " + quoted(id) + " in its header for --id");
+            const std::size_t n = std::stoul(id);
+            if (n > width) {
+                fail_table(m, "has " + plural(static_cast<std::int64_t>(width), "column") + ", none is number " + id +
+                                  " for --id");
+            }
+            id_column = n - 1;
+        }
+        r.subject_ids = true;
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+        if (c == id_column) continue;
+        r.rater_columns.push_back(static_cast<std::int64_t>(c + 1));
+        if (header) r.raters.push_back(first[c].text);
+    }
+    r.rater_names = header;
+    const std::size_t raters = r.rater_columns.size();
+    if (raters < 2) {
+        fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater column") + ", at least 2 are needed");
+    }
+    r.rater_count = raters;
+
+    label_set labels = make_label_set(options);
+    std::vector<std::uint16_t> codes;
+    codes.reserve((table.rows.size() - (header ? 1 : 0)) * raters);
+    for (std::size_t i = header ? 1 : 0; i < table.rows.size(); ++i) {
+        const table_row& row = table.rows[i];
+        check_width(m, row, width, false, header);
+        const std::span<const table_cell> cells = row_cells(table, row);
+        std::int64_t rated = 0;
+        for (std::size_t k = 0; k < raters; ++k) {
+            const std::size_t c = static_cast<std::size_t>(r.rater_columns[k] - 1);
+            const std::int32_t n = label_number(labels, cells[c].text, m, row.line, r.rater_columns[k]);
+            codes.push_back(static_cast<std::uint16_t>(n + 1));
+            rated += n != missing_value;
+        }
+        r.ratings += rated;
+        r.missing_cells += static_cast<std::int64_t>(raters) - rated;
+        const imported_subject subject{id_column < width ? cells[id_column].text : std::string_view(), row.line};
+        if (rated == 0) {
+            r.left_out.push_back(subject);
+            codes.resize(codes.size() - raters);
+        } else {
+            r.subjects.push_back(subject);
+        }
+    }
+    check_sizes(m, labels.labels.size(), r.subjects.size());
+    const std::vector<std::uint16_t> category = order_categories(labels);
+    for (std::uint16_t& code : codes) {
+        if (code != 0) code = category[code - 1];
+    }
+    r.categories = std::move(labels.labels);
+    finish_form(r, m, codes, raters);
+    return r;
+}
+
+imported_ratings import_long(const ratings_table& table, const command_options& options, const message_start& m) {
+    imported_ratings r;
+    r.subject_ids = true;
+    r.rater_names = true;
+    const bool header = !options.no_header;
+    struct rating {
+        std::uint32_t subject;
+        std::uint32_t rater;
+        std::int32_t label;
+    };
+    std::vector<rating> ratings;
+    std::vector<imported_subject> subjects;  // in the order of first appearance
+    text_index subject_index;
+    text_index rater_index;
+    std::unordered_map<std::uint64_t, std::int64_t> pair_line;  // subject and rater to the line given
+    label_set labels = make_label_set(options);
+    if (header) check_width(m, table.rows.front(), 3, true, true);
+    for (std::size_t i = header ? 1 : 0; i < table.rows.size(); ++i) {
+        const table_row& row = table.rows[i];
+        check_width(m, row, 3, true, header);
+        const std::span<const table_cell> cells = row_cells(table, row);
+        if (cells[0].text.empty()) fail_at(m, row.line, 1, "no subject");
+        if (cells[1].text.empty()) fail_at(m, row.line, 2, "no rater");
+        const auto subject = static_cast<std::uint32_t>(
+            add_text(subject_index, cells[0].text, static_cast<std::int32_t>(subjects.size())));
+        if (subject == subjects.size()) subjects.push_back({cells[0].text, row.line});
+        const auto rater = static_cast<std::uint32_t>(
+            add_text(rater_index, cells[1].text, static_cast<std::int32_t>(r.raters.size())));
+        if (rater == r.raters.size()) r.raters.push_back(cells[1].text);
+        const auto [pair, first] = pair_line.try_emplace((std::uint64_t{subject} << 32) | rater, row.line);
+        if (!first) {
+            fail_at(m, row.line, 0,
+                    "subject " + quoted(cells[0].text) + " rated by " + quoted(cells[1].text) +
+                        " twice, first on line " + std::to_string(pair->second));
+        }
+        const std::int32_t n = label_number(labels, cells[2].text, m, row.line, 3);
+        if (n == missing_value) {
+            ++r.missing_cells;
+        } else {
+            ratings.push_back({subject, rater, n});
+        }
+    }
+    r.ratings = static_cast<std::int64_t>(ratings.size());
+    const std::size_t raters = r.raters.size();
+    r.rater_count = raters;
+    if (raters < 2) fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater") + ", at least 2 are needed");
+    // Subjects without a rating are left out; the others keep their order.
+    std::vector<std::int64_t> kept(subjects.size(), -1);
+    for (const rating& x : ratings) kept[x.subject] = 0;
+    for (std::size_t s = 0; s < subjects.size(); ++s) {
+        if (kept[s] < 0) {
+            r.left_out.push_back(subjects[s]);
+        } else {
+            kept[s] = static_cast<std::int64_t>(r.subjects.size());
+            r.subjects.push_back(subjects[s]);
+        }
+    }
+    check_sizes(m, labels.labels.size(), r.subjects.size());
+    const std::vector<std::uint16_t> category = order_categories(labels);
+    r.categories = std::move(labels.labels);
+    if (raters <= max_code_form_raters) {
+        std::vector<std::uint16_t> codes(r.subjects.size() * raters);
+        for (const rating& x : ratings) {
+            codes[static_cast<std::size_t>(kept[x.subject]) * raters + x.rater] = category[static_cast<std::size_t>(x.label)];
+        }
+        finish_form(r, m, codes, raters);
+    } else {
+        // Too many raters for a code row each: counts straight away.
+        const std::size_t categories = r.categories.size();
+        std::vector<std::int64_t> counts(r.subjects.size() * categories);
+        for (const rating& x : ratings) {
+            ++counts[static_cast<std::size_t>(kept[x.subject]) * categories + category[static_cast<std::size_t>(x.label)] - 1];
+        }
+        r.count_form = true;
+        int largest = 0;
+        for (std::size_t s = 0; s < r.subjects.size(); ++s) {
+            std::int64_t total = 0;
+            for (std::size_t c = 0; c < categories; ++c) {
+                const std::int64_t n = counts[s * categories + c];
+                if (n > max_count) {
+                    fail_at(m, r.subjects[s].line, 0,
+                            "a subject with " + std::to_string(n) + " ratings of " + quoted(r.categories[c]) +
+                                ", at most 32767 fit");
+                }
+                total += n;
+            }
+            if (total > max_code_form_raters) {
+                fail_at(m, r.subjects[s].line, 0,
+                        "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
+            }
+            largest = std::max(largest, static_cast<int>(total));
+        }
+        if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
+        r.header_raters = largest;
+        r.cells.assign(counts.begin(), counts.end());
+    }
+    return r;
+}
+
+}  // namespace
+
+imported_ratings import_ratings(const ratings_table& table, const command_options& options,
+                                std::string_view table_name) {
+    const message_start m{"Table " + quoted(table_name)};
+    if (table.rows.empty()) fail_table(m, "is empty");
+    return options.long_layout ? import_long(table, options, m) : import_wide(table, options, m);
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: Apache-2.0
+// From a table of raw ratings to the ratings of a data file: the layout
+// (wide: a column per rater; long: a row per rating), the subject
+// identifiers, the missing markers, the categories and their order, and
+// every limit of the data file, checked before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "import/csv_table.h"
+#include "run/command_line.h"
+
+// A subject of the table: its identifier (empty without one) and the line
+// on which its row, or its first row, begins.
+struct imported_subject {
+    std::string_view id;
+    std::int64_t line = 0;
+};
+
+// The ratings ready for the data file. The texts point into the table and
+// the options they were made from, which must outlive them.
+struct imported_ratings {
+    std::vector<std::string_view> categories;  // category 1, 2, ... in their order
+    std::vector<std::string_view> raters;      // rater names (wide layout with a header, long layout)
+    std::vector<std::int64_t> rater_columns;   // wide layout: each rater's column, from 1
+    bool rater_names = false;                  // `raters` holds names (else columns name them)
+    bool subject_ids = false;                  // subjects have identifiers (else lines name them)
+    std::vector<imported_subject> subjects;    // the subjects kept, in the data file's order
+    std::vector<imported_subject> left_out;    // subjects without any rating
+    bool count_form = false;                   // the count form (more than 25 raters), else the code form
+    int header_raters = 0;                     // RATERS of the data file
+    // The data, row by row: code form, one code per rater (0 for none);
+    // count form, one count per category.
+    std::vector<std::uint16_t> cells;
+    std::int64_t ratings = 0;        // ratings read
+    std::int64_t missing_cells = 0;  // cells that held no rating
+    std::size_t rater_count = 0;     // raters of the table
+};
+
+// The limits of the data file that an import checks.
+inline constexpr int min_subjects = 10;
+inline constexpr int max_subjects = 5500;
+inline constexpr int min_categories = 2;
+inline constexpr int max_categories = 25;
+inline constexpr int max_cells = 11000;
+inline constexpr int max_code_form_raters = 25;
+inline constexpr int max_count = 32767;
+
+// The missing markers when --missing is not given (an empty cell always is one).
+inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN", "."};
+
+// Builds the ratings of `table` (read without a fault) by `options`, or
+// ends the run through fatal_error with a message that names `table_name`
+// and, where it can, the line and column.
+imported_ratings import_ratings(const ratings_table& table, const command_options& options,
+                                std::string_view table_name);
