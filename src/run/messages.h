@@ -55,4 +55,61 @@ inline constexpr std::array all = {
     out_of_memory, ivector_failure, fvector_failure, imatrix_table_failure, imatrix_row_failure,
 };
 
+// The messages of an import, which name the table or the data file, the
+// line and the column, and the numbers: each `*` stands for a part that the
+// run fills in ("line *" may go on with " column *").
+inline constexpr std::array import_forms = {
+    std::string_view("Table '*' not found..."),
+    std::string_view("Table '*' could not be read..."),
+    std::string_view("Table '*' is also the data file: name another with --output..."),
+    std::string_view("Table '*' is also the report '*': name another data file with --output..."),
+    std::string_view("Data file '*' would be its own report: give it another extension with --output..."),
+    std::string_view("Data file '*' exists and was not written by an import: remove it or name another with --output..."),
+    std::string_view("Data file '*' could not be written..."),
+    std::string_view("Table '*' is UTF-16 text, save it as UTF-8..."),
+    std::string_view("Table '*' is empty..."),
+    std::string_view("Table '*' line *: a quote is not closed..."),
+    std::string_view("Table '*' line *: text after a closing quote..."),
+    std::string_view("Table '*' line *: a NUL byte, this is not a text file..."),
+    std::string_view("Table '*' line *: * where the header has *..."),
+    std::string_view("Table '*' line *: * where the first row has *..."),
+    std::string_view("Table '*' line *: * where the long layout has 3..."),
+    std::string_view("Table '*' has no column '*' in its header for --id..."),
+    std::string_view("Table '*' has *, none is number * for --id..."),
+    std::string_view("Table '*' has *, at least 2 are needed..."),
+    std::string_view("Table '*' line *: '*' is not one of --categories..."),
+    std::string_view("Table '*' line *: no subject..."),
+    std::string_view("Table '*' line *: no rater..."),
+    std::string_view("Table '*' line *: subject '*' rated by '*' twice, first on line *..."),
+    std::string_view("Table '*' has * categories, at most 25 fit: is a column an identifier? See --id..."),
+    std::string_view("Table '*' has * with a rating, at least 10 are needed..."),
+    std::string_view("Table '*' has * subjects with a rating, at most 5500 fit: split the table..."),
+    std::string_view("Table '*' has *, at least 2 are needed: name unused ones with --categories..."),
+    std::string_view("Table '*' has * subjects x * categories = * cells, at most 11000 fit: split the table..."),
+    std::string_view("Table '*' line *: a subject with * ratings of '*', at most 32767 fit..."),
+    std::string_view("Table '*' line *: a subject with * ratings, at most 25 fit in the count form..."),
+    std::string_view("Table '*' has no subject with 2 ratings, kappa needs them..."),
+};
+
+// True when `message` has the form `form` (import_forms), each `*` standing
+// for any text.
+constexpr bool has_form(std::string_view message, std::string_view form) {
+    const std::size_t star = form.find('*');
+    if (star == std::string_view::npos) return message == form;
+    if (message.substr(0, star) != form.substr(0, star)) return false;
+    const std::string_view rest = form.substr(star + 1);
+    for (std::size_t at = star; at <= message.size(); ++at) {
+        if (has_form(message.substr(at), rest)) return true;
+    }
+    return false;
+}
+
+// True when `message` is one of the messages of an import.
+constexpr bool is_import_message(std::string_view message) {
+    for (std::string_view form : import_forms) {
+        if (has_form(message, form)) return true;
+    }
+    return false;
+}
+
 }  // namespace messages

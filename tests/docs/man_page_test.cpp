@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <set>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,38 @@ TEST(ManPage, DiagnosticsNameEveryMessage) {
     const std::string section = page.substr(diagnostics, next_section - diagnostics);
     for (std::string_view message : messages::all) {
         EXPECT_NE(section.find(message), std::string::npos) << "DIAGNOSTICS lacks: " << message;
+    }
+}
+
+// The text of a man page section as it reads: escapes of dashes and quotes
+// undone, font changes dropped.
+std::string as_read(std::string text) {
+    const std::pair<std::string, std::string> escapes[] = {
+        {"\\-", "-"}, {"\\(aq", "'"}, {"\\fI", ""}, {"\\fB", ""}, {"\\fR", ""}, {"\\fP", ""}, {"\\&", ""}};
+    for (const auto& [from, to] : escapes) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+// Each message of an import is on a line of DIAGNOSTICS, with a placeholder
+// (such as RATINGS or N) where the run fills a part in.
+TEST(ManPage, DiagnosticsNameEveryImportMessage) {
+    const std::string section = as_read(section_of(read_page(), ".SH DIAGNOSTICS"));
+    ASSERT_NE(section, "");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < section.size();) {
+        const std::size_t end = std::min(section.find('\n', at), section.size());
+        lines.push_back(section.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::string_view form : messages::import_forms) {
+        const std::string anywhere = "*" + std::string(form) + "*";
+        const bool found = std::any_of(lines.begin(), lines.end(),
+                                       [&](const std::string& line) { return messages::has_form(line, anywhere); });
+        EXPECT_TRUE(found) << "DIAGNOSTICS lacks: " << form;
     }
 }
 

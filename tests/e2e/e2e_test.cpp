@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "run/messages.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -155,8 +156,8 @@ TEST_P(EndToEnd, Run) {
 
     std::string expected_stdout = with_crlf(std::string(title_line) + "\n\n");
     std::string expected_stderr;
+    if (!c.summary.empty()) expected_stdout += with_crlf(c.summary + "\n");
     if (c.status == 0) {
-        if (!c.summary.empty()) expected_stdout += with_crlf(c.summary + "\n");
         expected_stdout += with_crlf("All kappa results in file '" + c.text + "'\n");
     } else if (c.status == 1) {
         expected_stderr = with_crlf("*** Error ***\n-> " + c.text + "\n*** End ***\n");
@@ -166,6 +167,11 @@ TEST_P(EndToEnd, Run) {
         expected_stderr = with_crlf(c.text + "\n");
     }
     if (expected_console) expected_stdout = *expected_console;
+    if (c.status == 1) {
+        EXPECT_TRUE(std::find(messages::all.begin(), messages::all.end(), c.text) != messages::all.end() ||
+                    messages::is_import_message(c.text))
+            << "a message of no known form: " << c.text;
+    }
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, expected_stdout);
     EXPECT_EQ(result.err, expected_stderr);

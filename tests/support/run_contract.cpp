@@ -38,8 +38,27 @@ std::string check_run_contract(const run_outcome& o) {
         if (o.report) return "usage error: a report was made";
     }
     if (!o.data_after || *o.data_after != o.data_before) return "the data file was changed";
+    std::string start = title;  // what the standard output begins with
+    if (o.import) {
+        const std::string_view head = "*** Error ***\r\n-> ";
+        const std::string_view tail = "\r\n*** End ***\r\n";
+        const bool own_message =
+            o.status == 1 && o.err.size() > head.size() + tail.size() && o.err.starts_with(head) &&
+            ends_with(o.err, tail) &&
+            messages::is_import_message(std::string_view(o.err).substr(head.size(), o.err.size() - head.size() - tail.size()));
+        if (own_message) {
+            if (o.out != title) return "failed import: wrong standard output";
+            if (o.written_data) return "failed import: a data file was written";
+            if (o.report) return "failed import: a report was made";
+            return "";
+        }
+        if (!o.written_data) return "import without its data file";
+        const std::size_t end = o.out.find("\r\n", title.size());
+        if (!o.out.starts_with(title + "Imported ") || end == std::string::npos) return "import without its summary line";
+        start = o.out.substr(0, end + 2);
+    }
     if (o.status == 0) {
-        if (o.out != title + "All kappa results in file '" + o.report_name + "'\r\n") {
+        if (o.out != start + "All kappa results in file '" + o.report_name + "'\r\n") {
             return "completed run: wrong standard output";
         }
         if (!o.err.empty()) return "completed run: something on the error stream";
@@ -54,7 +73,7 @@ std::string check_run_contract(const run_outcome& o) {
     }
     if (o.status == 2) return "";
     if (o.status != 1) return "status " + std::to_string(o.status);
-    if (o.out != title) return "failed run: wrong standard output";
+    if (o.out != start) return "failed run: wrong standard output";
     const std::string head = "*** Error ***\r\n-> ";
     const std::string tail = "\r\n*** End ***\r\n";
     if (o.err.size() < head.size() + tail.size() || o.err.compare(0, head.size(), head) != 0 ||

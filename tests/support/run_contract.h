@@ -12,8 +12,10 @@ struct run_outcome {
     std::string err;                    // the error stream
     std::string report_name;            // the report name the run derives
     std::optional<std::string> report;  // the report file, when it exists
-    std::string data_before;            // the data file before the run
+    std::string data_before;            // the data file (for an import: the table) before the run
     std::optional<std::string> data_after;
+    bool import = false;                      // a run with --import
+    std::optional<std::string> written_data;  // an import's data file, when it exists after the run
 };
 
 // Empty when `outcome` keeps the contract, otherwise what it breaks:
@@ -24,5 +26,8 @@ struct run_outcome {
 // when the report was opened, the report ending in a line end and that
 // message; a usage error has status 2, nothing on the standard output, one
 // line naming --help on the error stream and no report. The data file is
-// never changed.
+// never changed. An import that fails with a message of its own leaves only
+// the title line on the standard output, no data file and no report; one
+// that wrote its data file has the summary line after the title line and
+// then keeps the contract of a run on that data file.
 std::string check_run_contract(const run_outcome& outcome);
