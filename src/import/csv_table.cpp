@@ -57,6 +57,17 @@ struct reader {
         while (q != end && class_at(q) == is_blank) ++q;
         return q;
     }
+    // The bytes from q on that are none of delimiter, line end, quote, blank
+    // or NUL; q before line_ends_until.
+    const char* skip_ordinary(const char* q) const {
+        while (class_at(q) == 0) ++q;
+        return q;
+    }
+    // skip_blanks for a q before line_ends_until.
+    const char* skip_blanks_before_line_end(const char* q) const {
+        while (class_at(q) == is_blank) ++q;
+        return q;
+    }
 
     // Takes the line end at p, if there is one.
     void take_line_end() {
@@ -92,7 +103,8 @@ struct reader {
     }
 
     bool read_quoted_cell(const char*& q, std::int64_t column);
-    const char* read_plain_cells(const char* q);
+    const char* read_cell_before_line_end(const char* q);
+    const char* read_cells_before_line_end(const char* q);
     bool read_row(const char* first);
     bool read_rows(std::size_t max_rows);
 };
@@ -138,11 +150,51 @@ bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
     return true;
 }
 
-// Most cells hold neither blanks nor quotes, and end before a line end: they
-// are read here, from q up to the line end or the first cell that is not
-// such a cell. q must lie before line_ends_until. (flatten: without it the
-// vector's push_back stays a call of its own, which doubles the cost of a cell.)
-[[gnu::flatten]] const char* reader::read_plain_cells(const char* q) {
+// A cell with blanks or quotes, from q before line_ends_until, stored; read
+// as read_row would but without tests for the end of the input, since every
+// scan stops at a line end at the latest. Returns where the cell ends (its
+// delimiter or line end), or nullptr for a cell that read_row must read: one
+// with a NUL, or quoted with doubled quotes, a line end or text after it.
+const char* reader::read_cell_before_line_end(const char* q) {
+    const char* const start = skip_blanks_before_line_end(q);
+    if (*start == '"') {
+        const char* close = start + 1;
+        while (!(class_at(close) & stops_quoted_scan)) ++close;
+        if (*close != '"') return nullptr;
+        // close + 1 is inside the input: close is a quote, and a line end
+        // follows. A doubled quote stops here too, as text after the quote.
+        const char* const r = skip_blanks_before_line_end(close + 1);
+        if (!(class_at(r) & ends_cell)) return nullptr;
+        t.cells.push_back({std::string_view(start + 1, static_cast<std::size_t>(close - start - 1)), true});
+        return r;
+    }
+    const char* r = start;
+    const char* text_end = nullptr;  // after the last byte that is not a blank
+    for (;;) {
+        r = skip_ordinary(r);
+        const std::uint8_t k = class_at(r);
+        if (k == is_quote) {  // a quote inside is a byte like another
+            ++r;
+        } else if (k == is_blank) {
+            text_end = r;
+            r = skip_blanks_before_line_end(r);
+            if (class_at(r) & ends_cell) break;
+        } else if (k & ends_cell) {
+            text_end = r;
+            break;
+        } else {
+            return nullptr;  // a NUL
+        }
+    }
+    t.cells.push_back({std::string_view(start, static_cast<std::size_t>(text_end - start)), false});
+    return r;
+}
+
+// The cells of the rows before the last line end, from q (before
+// line_ends_until) up to the end of the row, or up to the first cell that
+// read_row must read. (flatten: without it the vector's push_back stays a
+// call of its own, which doubles the cost of a cell.)
+[[gnu::flatten]] const char* reader::read_cells_before_line_end(const char* q) {
     for (;;) {
         // The commonest cell of all, one byte and the delimiter. q + 1 is
         // inside the input: the byte at q is no line end, and one follows.
@@ -151,17 +203,20 @@ bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
             q += 2;
             continue;
         }
-        const char* r = q;
+        // Then cells without blanks or quotes.
+        // (k is taken before the push: a store may change any byte, as far
+        // as the compiler knows, so reading the class after it costs again.)
+        const char* r = skip_ordinary(q);
         std::uint8_t k = class_at(r);
-        while (k == 0) k = class_at(++r);
-        if (k == is_delimiter) {
+        if (k & ends_cell) {
             t.cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
-            q = r + 1;
-            continue;
+        } else {
+            r = read_cell_before_line_end(q);
+            if (r == nullptr) return q;
+            k = class_at(r);
         }
-        if (!(k & (is_cr | is_lf))) return q;
-        t.cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
-        return r;
+        if (k != is_delimiter) return r;
+        q = r + 1;
     }
 }
 
@@ -172,7 +227,7 @@ bool reader::read_row(const char* first) {
     const char* q = first;  // the cell's first byte after its leading blanks
     for (;;) {
         if (q < line_ends_until) {
-            q = read_plain_cells(q);
+            q = read_cells_before_line_end(q);
             if (class_at(q) & (is_cr | is_lf)) break;
         }
         // Any other cell: blanks, quotes, a NUL, the end of the input.
