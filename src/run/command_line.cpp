@@ -2,6 +2,7 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -56,6 +57,22 @@ void set_categories(command_options& o, std::string_view value, std::string& err
     o.categories = std::move(labels);
 }
 
+// A plain decimal number from 50 to 99.9, such as 95 or 97.5.
+void set_level(command_options& o, std::string_view value, std::string& error) {
+    double level = 0;
+    const bool digits_only = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.';
+    });
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), level, std::chars_format::fixed);
+    if (!digits_only || result.ec != std::errc() || result.ptr != value.data() + value.size() || !(level >= 50) ||
+        !(level <= 99.9)) {
+        error = "a percentage from 50 to 99.9";
+        return;
+    }
+    o.level = level;
+    o.level_given = true;
+}
+
 // Sets `field` to a value that must not be empty.
 void set_text(std::optional<std::string>& field, std::string_view value, std::string& error) {
     if (value.empty()) {
@@ -97,6 +114,15 @@ const option_spec option_table[] = {
     {{"--title", "TEXT", "the title of the data file (default: the file name of RATINGS)"},
      true,
      [](command_options& o, std::string_view v, std::string&) { o.title = std::string(v); }},
+    {{"--ci", "", "add confidence intervals and the coefficients AC1, Brennan-Prediger, alpha"},
+     false,
+     [](command_options& o, std::string_view, std::string&) { o.intervals = true; }},
+    {{"--json", "", "also write the results as JSON, named like the report with .json"},
+     false,
+     [](command_options& o, std::string_view, std::string&) { o.json = true; }},
+    {{"--level", "PERCENT", "the level of the intervals, 50 to 99.9 (default 95)"},
+     false,
+     set_level},
     {{"--help", "", "show this text and exit"},
      false,
      [](command_options& o, std::string_view, std::string&) { o.help = true; }},
@@ -159,6 +185,10 @@ command_options parse_command_line(int argc, const char* const* argv) {
         if (spec->import_only) given.push_back(spec->info.name);
     }
     if (o.help || o.version) return o;
+    if (o.level_given && !o.intervals && !o.json) {
+        o.usage_error = usage_error("option '--level' goes only with --ci or --json");
+        return o;
+    }
     if (!o.import_file) {
         if (!given.empty()) o.usage_error = usage_error("option " + quoted(given.front()) + " goes only with --import");
         return o;

@@ -30,6 +30,12 @@ struct command_options {
     std::optional<std::string> output;       // --output DATAFILE
     std::optional<std::string> title;        // --title TEXT
 
+    // The results beyond the classic report.
+    bool intervals = false;                  // --ci: the report's section of confidence intervals
+    bool json = false;                       // --json: the results as JSON beside the report
+    double level = 95;                       // --level PERCENT, 50 to 99.9
+    bool level_given = false;
+
     // Empty, or the one-line message of a usage error (exit status 2).
     std::string usage_error;
 };
