@@ -75,6 +75,19 @@ void check_output_names(int ratings_fd, const std::string& ratings, const run_fi
         fatal_error("Data file " + quoted(files.data_name) +
                     " would be its own report: give it another extension with --output...");
     }
+    if (!files.json_name.empty()) {
+        if (names_open_file(ratings_fd, files.json_name.c_str())) {
+            fatal_error(table + " is also the JSON file " + quoted(files.json_name) +
+                        ": name another data file with --output...");
+        }
+        struct stat json_status {};
+        if (files.json_name == files.data_name ||
+            (data_exists && ::stat(files.json_name.c_str(), &json_status) == 0 &&
+             json_status.st_dev == data_status.st_dev && json_status.st_ino == data_status.st_ino)) {
+            fatal_error("Data file " + quoted(files.data_name) +
+                        " would be its own JSON file: give it another extension with --output...");
+        }
+    }
     if (data_exists && (!S_ISREG(data_status.st_mode) || !is_earlier_import(files.data_name))) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " exists and was not written by an import: remove it or name another with --output...");
@@ -111,11 +124,12 @@ std::string counted(std::int64_t n, std::string_view noun) {
 
 }  // namespace
 
-run_files run_import(const command_options& options, text_output& console_out) {
+void run_import(const command_options& options, text_output& console_out, run_files& files) {
     const std::string& ratings = *options.import_file;
-    run_files files;
+    files = run_files();
     files.data_name = options.output ? *options.output : derive_name_beside(ratings, ".in");
     files.report_name = derive_name_beside(files.data_name, ".out");
+    if (options.json) files.json_name = derive_name_beside(files.data_name, ".json");
 
     std::string bytes;
     {
@@ -124,11 +138,13 @@ run_files run_import(const command_options& options, text_output& console_out) {
             fatal_error("Table " + quoted(ratings) + " not found...");
         }
         check_output_names(in.fd, ratings, files);
+        files.json_due = !files.json_name.empty();
         if (!read_all(in.fd, bytes)) fatal_error("Table " + quoted(ratings) + " could not be read...");
     }
     const ratings_table table = read_table(bytes, options.delimiter);
     check_table(table, ratings);
     const imported_ratings imported = import_ratings(table, options, ratings);
+    files.labels.assign(imported.categories.begin(), imported.categories.end());
 
     const std::string_view file_name = std::string_view(ratings).substr(ratings.rfind('/') + 1);
     file_replacement data_file;
@@ -148,5 +164,4 @@ run_files run_import(const command_options& options, text_output& console_out) {
                               counted(static_cast<std::int64_t>(imported.left_out.size()), "subject") +
                               " left out\n");
     flush_output(console_out);
-    return files;
 }

@@ -7,8 +7,10 @@
 #include "run/run_context.h"
 #include "run/text_output.h"
 
-// Imports the table of `options.import_file` and gives the files of the
-// classic run on the data file written. Ends the run through fatal_error,
-// with no file written, when the table, an option's value against it or an
-// output name is at fault. On success the summary line is on `console_out`.
-run_files run_import(const command_options& options, text_output& console_out);
+// Imports the table of `options.import_file` and sets `files` to the files
+// of the classic run on the data file written (with --json the JSON name,
+// and `json_due` once every output name is checked), and the category
+// labels. Ends the run through fatal_error, with no data file written, when
+// the table, an option's value against it or an output name is at fault.
+// On success the summary line is on `console_out`.
+void run_import(const command_options& options, text_output& console_out, run_files& files);

@@ -212,7 +212,7 @@ std::vector<option_info> option_list() {
 
 std::string usage_text() {
     std::string text =
-        "Usage: agreon [DATAFILE]\n"
+        "Usage: agreon [--ci] [--json] [--level PERCENT] [DATAFILE]\n"
         "       agreon --import RATINGS [--id COLUMN | --long] [OPTION]...\n"
         "\n"
         "Many-rater kappa agreement on nominal scales. The report goes beside the\n"

@@ -13,6 +13,7 @@ inline constexpr std::string_view data_missing = "Data file not found...";
 inline constexpr std::string_view same_file = "Data file and output file are the same...";
 inline constexpr std::string_view cannot_create = "Could not create the output file...";
 inline constexpr std::string_view cannot_write = "Could not write the output file...";
+inline constexpr std::string_view cannot_write_json = "Could not write the JSON file...";
 
 // The start of the data file.
 inline constexpr std::string_view utf16_data = "Data file is UTF-16 text, save it as UTF-8...";
@@ -48,7 +49,7 @@ inline constexpr std::string_view imatrix_table_failure = "allocation failure 1 
 inline constexpr std::string_view imatrix_row_failure = "allocation failure 2 in imatrix()";
 
 inline constexpr std::array all = {
-    default_data_missing, data_missing, same_file, cannot_create, cannot_write, utf16_data,
+    default_data_missing, data_missing, same_file, cannot_create, cannot_write, cannot_write_json, utf16_data,
     no_title, bad_table, bad_categories, bad_raters, contingency_raters, bad_subjects,
     no_data, too_many_cells, bad_data, incomplete_data, too_many_subjects,
     subject_without_rating, one_category, one_rating_each, kappa_undefined,
@@ -64,6 +65,8 @@ inline constexpr std::array import_forms = {
     std::string_view("Table '*' is also the data file: name another with --output..."),
     std::string_view("Table '*' is also the report '*': name another data file with --output..."),
     std::string_view("Data file '*' would be its own report: give it another extension with --output..."),
+    std::string_view("Table '*' is also the JSON file '*': name another data file with --output..."),
+    std::string_view("Data file '*' would be its own JSON file: give it another extension with --output..."),
     std::string_view("Data file '*' exists and was not written by an import: remove it or name another with --output..."),
     std::string_view("Data file '*' could not be written..."),
     std::string_view("Table '*' is UTF-16 text, save it as UTF-8..."),

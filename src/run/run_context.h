@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "input/text_input.h"
 #include "run/text_output.h"
@@ -15,12 +16,16 @@ struct run_files {
     std::string data_name;       // the data file
     std::string report_name;     // the report file
     bool default_name = false;   // the data file is agreon.in, named by no argument
+    std::string json_name;       // the JSON file of --json, or empty
+    bool json_due = false;       // an import checked every output name: a failure now writes the JSON
+    std::vector<std::string> labels;  // an import's category labels, category 1 first
 };
 
 struct run_context {
     text_input in_file;     // the data file
     text_output out_file;   // the report file
     std::string out_name;   // the report file's name
+    std::string json_name;  // the JSON file's name once every output name is checked, or empty
     std::int16_t n_categories = 0;
     std::int16_t n_subjects = 0;
     std::int16_t n_raters = 0;

@@ -52,7 +52,7 @@ inline char* output_room(text_output& out, std::size_t n) {
 
 // Text with every "\n" stored as CR LF.
 void put_text(text_output& out, std::string_view text);
-// Text stored as it is; it must hold no "\n".
+// Bytes stored as they are: a "\n" among them stays a lone LF.
 void put_raw(text_output& out, std::string_view text);
 // "%-*s": `text` (without "\n") left-justified in at least `width` characters.
 void put_padded(text_output& out, std::string_view text, int width);
