@@ -3,7 +3,11 @@
 // directory given as the argument: count_largest.in (5500 subjects x 2
 // categories, 25 raters), code_largest.in (440 subjects x 25 categories x
 // 25 raters), pattern_largest.in (5500 subjects, 25 raters, one pattern row
-// each) and contingency_largest.in (25 x 25, 440 subjects).
+// each) and contingency_largest.in (25 x 25, 440 subjects); and the largest
+// tables of raw ratings an import takes in the wide layout, with a subject
+// column: import_count_largest.csv (5500 subjects x 25 raters, 2
+// categories, labels yes and no) and import_code_largest.csv (440 subjects
+// x 25 raters, 25 categories, labels c01 to c25).
 
 #include <cstdio>
 #include <string>
@@ -84,7 +88,32 @@ int main(int argc, char** argv) {
         }
     }
 
-    bool ok = write_file(dir + "count_largest.in", count) && write_file(dir + "code_largest.in", code) &&
+    // The tables: a header row, then one row per subject.
+    std::string raters_header = "subject";
+    for (int r = 1; r <= 25; ++r) raters_header += ",rater" + std::to_string(r);
+    raters_header += "\r\n";
+    std::string import_count = raters_header;
+    for (int i = 0; i < 5500; ++i) {
+        int usual = static_cast<int>(next_value(state) % 2) + 1;
+        import_count += "s" + std::to_string(10000 + i);
+        for (int r = 0; r < 25; ++r) import_count += category_of(state, usual, 2) == 1 ? ",yes" : ",no";
+        import_count += "\r\n";
+    }
+    std::string import_code = raters_header;
+    for (int i = 0; i < 440; ++i) {
+        int usual = static_cast<int>(next_value(state) % 25) + 1;
+        import_code += "s" + std::to_string(10000 + i);
+        for (int r = 0; r < 25; ++r) {
+            int c = category_of(state, usual, 25);
+            import_code += c < 10 ? ",c0" : ",c";
+            import_code += std::to_string(c);
+        }
+        import_code += "\r\n";
+    }
+
+    bool ok = write_file(dir + "import_count_largest.csv", import_count) &&
+              write_file(dir + "import_code_largest.csv", import_code) &&
+              write_file(dir + "count_largest.in", count) && write_file(dir + "code_largest.in", code) &&
               write_file(dir + "pattern_largest.in", pattern) &&
               write_file(dir + "contingency_largest.in", contingency);
     if (!ok) {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "import/data_file_writer.h"
 
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,8 +77,11 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
         }
     }
     for (std::size_t s = 0; s < r.subjects.size(); ++s) {
-        put_raw(out, "Subject ");
-        put_int(out, static_cast<long>(s + 1));
+        // "Subject " and the number (at most 5500) at once.
+        char* const start = output_room(out, 16);
+        std::memcpy(start, "Subject ", 8);
+        char* p = std::to_chars(start + 8, start + 16, s + 1).ptr;
+        out.size += static_cast<std::size_t>(p - start);
         put_raw(out, " = ");
         put_subject(out, r, r.subjects[s]);
     }
@@ -97,12 +104,31 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
     put_int(out, static_cast<long>(r.subjects.size()));
     put_line_end(out);
     put_line(out, "DATA");
+    // Every number of the data is below 100: a code is at most 25, and so is
+    // a count (at most 25 ratings of a subject in the count form). The
+    // values of the cells are written as code_number gives them.
+    // Each number and the blank after it, four bytes at a time.
+    struct field {
+        char text[4];
+        std::size_t size;
+    };
+    std::vector<field> fields(r.code_number.size());
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        const unsigned v = r.code_number[c];
+        fields[c] = v < 10 ? field{{static_cast<char>('0' + v), ' ', ' ', ' '}, 2}
+                   : field{{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10), ' ', ' '}, 3};
+    }
     const std::size_t width = r.count_form ? r.categories.size() : static_cast<std::size_t>(r.header_raters);
     for (std::size_t i = 0; i < r.cells.size(); i += width) {
+        char* const start = output_room(out, 3 * width + 4);
+        char* p = start;
         for (std::size_t k = 0; k < width; ++k) {
-            if (k > 0) put_raw(out, " ");
-            put_small_int(out, r.cells[i + k], 0);
+            const field& f = fields[r.cells[i + k]];
+            std::memcpy(p, f.text, 4);
+            p += f.size;
         }
-        put_line_end(out);
+        p[-1] = '\r';
+        *p++ = '\n';
+        out.size += static_cast<std::size_t>(p - start);
     }
 }

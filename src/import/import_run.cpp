@@ -3,8 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "import/csv_table.h"
 #include "import/data_file_writer.h"
@@ -26,14 +27,32 @@ struct descriptor {
     }
 };
 
+// The bytes of a whole file, in a buffer that is not filled before the reads.
+struct file_bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view text() const { return {data.get(), size}; }
+};
+
 // The whole file open as `fd`; false on a read error.
-bool read_all(int fd, std::string& bytes) {
-    std::vector<char> chunk(1 << 16);
+bool read_all(int fd, file_bytes& bytes) {
+    struct stat status {};
+    // Room for the whole file and a byte more, so that one read reaches its end.
+    std::size_t room = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1
+                                                                         : std::size_t{1} << 16;
+    bytes.data = std::make_unique_for_overwrite<char[]>(room);
+    bytes.size = 0;
     for (;;) {
-        const std::ptrdiff_t n = read_bytes(fd, chunk.data(), chunk.size());
+        if (bytes.size == room) {
+            auto grown = std::make_unique_for_overwrite<char[]>(2 * room);
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            room *= 2;
+        }
+        const std::ptrdiff_t n = read_bytes(fd, bytes.data.get() + bytes.size, room - bytes.size);
         if (n < 0) return false;
         if (n == 0) return true;
-        bytes.append(chunk.data(), static_cast<std::size_t>(n));
+        bytes.size += static_cast<std::size_t>(n);
     }
 }
 
@@ -131,7 +150,7 @@ void run_import(const command_options& options, text_output& console_out, run_fi
     files.report_name = derive_name_beside(files.data_name, ".out");
     if (options.json) files.json_name = derive_name_beside(files.data_name, ".json");
 
-    std::string bytes;
+    file_bytes bytes;
     {
         descriptor in{open_for_reading(ratings.c_str())};
         if (in.fd < 0) {
@@ -141,7 +160,7 @@ void run_import(const command_options& options, text_output& console_out, run_fi
         files.json_due = !files.json_name.empty();
         if (!read_all(in.fd, bytes)) fatal_error("Table " + quoted(ratings) + " could not be read...");
     }
-    const ratings_table table = read_table(bytes, options.delimiter);
+    const ratings_table table = read_table(bytes.text(), options.delimiter);
     check_table(table, ratings);
     const imported_ratings imported = import_ratings(table, options, ratings);
     files.labels.assign(imported.categories.begin(), imported.categories.end());

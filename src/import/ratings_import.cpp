@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -108,13 +109,49 @@ bool integer_before(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+// A text met before and its number: most cells repeat one of a few labels.
+struct cache_entry {
+    const char* data = nullptr;
+    std::size_t size = 0;  // 0: empty (a cell looked up is never empty)
+    std::int32_t value = 0;
+};
+
+// The same for a text of 1 to 3 bytes, held as one word (short_word).
+struct short_entry {
+    std::uint32_t word = 0;  // 0: empty (the word of a text holds its size)
+    std::int32_t value = 0;
+};
+
 // The label table with the missing markers and, with --categories, the
-// categories entered.
+// categories entered, in front of it a small cache of the labels last met.
 struct label_set {
     text_index index;
     std::vector<std::string_view> labels;  // in the order numbered
     bool fixed = false;                    // --categories gave them all
+    std::array<cache_entry, 256> cache{};
+    std::array<short_entry, 256> short_cache{};
 };
+
+// A text of 1 to 3 bytes as one word: its first, middle and last byte,
+// which are all its bytes, and its size.
+inline std::uint32_t short_word(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(text[i])}; };
+    return byte(0) | byte(text.size() / 2) << 8 | byte(text.size() - 1) << 16 |
+           static_cast<std::uint32_t>(text.size()) << 24;
+}
+
+std::size_t cache_key(std::string_view text) {
+    const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(text[i])); };
+    return (at(0) + 3 * at(text.size() - 1) + 5 * at(text.size() / 2) + 8 * text.size()) & 255;
+}
+
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+    if (n > 8) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
 
 label_set make_label_set(const command_options& options) {
     label_set set;
@@ -135,13 +172,30 @@ label_set make_label_set(const command_options& options) {
 
 // The number of a cell's label from 0 on, or missing_value; a new label is
 // numbered next unless --categories fixed them.
-std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
-                          std::int64_t column) {
-    if (text.empty()) return missing_value;
+std::int32_t look_up_label(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
+                           std::int64_t column) {
     if (const std::int32_t* found = find_text(set.index, text)) return *found;
     if (set.fixed) fail_at(m, line, column, quoted(text) + " is not one of --categories");
     set.labels.push_back(text);
     return add_text(set.index, text, static_cast<std::int32_t>(set.labels.size() - 1));
+}
+
+inline std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
+                                 std::int64_t column) {
+    if (text.empty()) return missing_value;
+    if (text.size() <= 3) {
+        const std::uint32_t word = short_word(text);
+        short_entry& e = set.short_cache[(word * 0x9E3779B1u) >> 24];
+        if (e.word == word) return e.value;
+        const std::int32_t n = look_up_label(set, text, m, line, column);
+        e = {word, n};
+        return n;
+    }
+    cache_entry& e = set.cache[cache_key(text)];
+    if (e.size == text.size() && same_bytes(e.data, text.data(), text.size())) return e.value;
+    const std::int32_t n = look_up_label(set, text, m, line, column);
+    e = {text.data(), text.size(), n};
+    return n;
 }
 
 // Orders the labels found (unless --categories gave the order) and gives
@@ -189,19 +243,32 @@ void check_sizes(const message_start& m, std::size_t categories, std::size_t sub
     }
 }
 
-// Turns the codes of the code form (subject rows of `raters` codes from 1,
-// 0 for none) into counts when the count form is needed, and checks the
-// counts of every subject.
-void finish_form(imported_ratings& r, const message_start& m, std::vector<std::uint16_t>& codes, std::size_t raters) {
+// Gives the codes (subject rows of `raters` codes from 1 in the order read,
+// 0 for none) their categories (`category`, from order_categories) and
+// turns them into counts when the count form is needed, checking the counts
+// of every subject.
+void finish_form(imported_ratings& r, const message_start& m, std::vector<std::uint16_t>& codes, std::size_t raters,
+                 const std::vector<std::uint16_t>& category) {
     const std::size_t categories = r.categories.size();
     r.count_form = raters > max_code_form_raters;
+    if (!r.count_form) {
+        // At most 25 ratings of a subject: no count can pass a limit.
+        r.code_number.assign(category.size() + 1, 0);
+        std::copy(category.begin(), category.end(), r.code_number.begin() + 1);
+        r.header_raters = static_cast<int>(raters);
+        r.cells = std::move(codes);
+        return;
+    }
     std::vector<std::uint16_t> counts;
-    if (r.count_form) counts.reserve(r.subjects.size() * categories);
+    counts.reserve(r.subjects.size() * categories);
     std::vector<std::int64_t> row(categories + 1);
     int largest = 0;
     for (std::size_t s = 0; s < r.subjects.size(); ++s) {
         std::fill(row.begin(), row.end(), 0);
-        for (std::size_t k = 0; k < raters; ++k) ++row[codes[s * raters + k]];
+        for (std::size_t k = 0; k < raters; ++k) {
+            const std::uint16_t code = codes[s * raters + k];
+            ++row[code == 0 ? 0 : category[code - 1]];
+        }
         std::int64_t total = 0;
         for (std::size_t c = 1; c <= categories; ++c) {
             if (row[c] > max_count) {
@@ -211,23 +278,18 @@ void finish_form(imported_ratings& r, const message_start& m, std::vector<std::u
             }
             total += row[c];
         }
-        if (r.count_form) {
-            if (total > max_code_form_raters) {
-                fail_at(m, r.subjects[s].line, 0,
-                        "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
-            }
-            largest = std::max(largest, static_cast<int>(total));
-            for (std::size_t c = 1; c <= categories; ++c) counts.push_back(static_cast<std::uint16_t>(row[c]));
+        if (total > max_code_form_raters) {
+            fail_at(m, r.subjects[s].line, 0,
+                    "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
         }
+        largest = std::max(largest, static_cast<int>(total));
+        for (std::size_t c = 1; c <= categories; ++c) counts.push_back(static_cast<std::uint16_t>(row[c]));
     }
-    if (r.count_form) {
-        if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
-        r.header_raters = largest;
-        r.cells = std::move(counts);
-    } else {
-        r.header_raters = static_cast<int>(raters);
-        r.cells = std::move(codes);
-    }
+    if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
+    r.header_raters = largest;
+    r.cells = std::move(counts);
+    r.code_number.resize(max_code_form_raters + 1);
+    std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
 }
 
 void check_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
@@ -277,17 +339,21 @@ imported_ratings import_wide(const ratings_table& table, const command_options& 
     r.rater_count = raters;
 
     label_set labels = make_label_set(options);
-    std::vector<std::uint16_t> codes;
-    codes.reserve((table.rows.size() - (header ? 1 : 0)) * raters);
-    for (std::size_t i = header ? 1 : 0; i < table.rows.size(); ++i) {
+    const std::size_t first_row = header ? 1 : 0;
+    std::vector<std::uint16_t> codes((table.rows.size() - first_row) * raters);
+    std::uint16_t* next = codes.data();  // the row of the next subject kept
+    r.subjects.reserve(table.rows.size() - first_row);
+    for (std::size_t i = first_row; i < table.rows.size(); ++i) {
         const table_row& row = table.rows[i];
         check_width(m, row, width, false, header);
-        const std::span<const table_cell> cells = row_cells(table, row);
+        const table_cell* cells = table.cells.data() + row.first_cell;
         std::int64_t rated = 0;
-        for (std::size_t k = 0; k < raters; ++k) {
-            const std::size_t c = static_cast<std::size_t>(r.rater_columns[k] - 1);
-            const std::int32_t n = label_number(labels, cells[c].text, m, row.line, r.rater_columns[k]);
-            codes.push_back(static_cast<std::uint16_t>(n + 1));
+        // The rater columns: all but the identifier's.
+        std::uint16_t* code = next;
+        for (std::size_t c = 0; c < width; ++c) {
+            if (c == id_column) continue;
+            const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
+            *code++ = static_cast<std::uint16_t>(n + 1);
             rated += n != missing_value;
         }
         r.ratings += rated;
@@ -295,18 +361,16 @@ imported_ratings import_wide(const ratings_table& table, const command_options& 
         const imported_subject subject{id_column < width ? cells[id_column].text : std::string_view(), row.line};
         if (rated == 0) {
             r.left_out.push_back(subject);
-            codes.resize(codes.size() - raters);
         } else {
             r.subjects.push_back(subject);
+            next += raters;
         }
     }
+    codes.resize(static_cast<std::size_t>(next - codes.data()));
     check_sizes(m, labels.labels.size(), r.subjects.size());
     const std::vector<std::uint16_t> category = order_categories(labels);
-    for (std::uint16_t& code : codes) {
-        if (code != 0) code = category[code - 1];
-    }
     r.categories = std::move(labels.labels);
-    finish_form(r, m, codes, raters);
+    finish_form(r, m, codes, raters, category);
     return r;
 }
 
@@ -373,9 +437,9 @@ imported_ratings import_long(const ratings_table& table, const command_options& 
     if (raters <= max_code_form_raters) {
         std::vector<std::uint16_t> codes(r.subjects.size() * raters);
         for (const rating& x : ratings) {
-            codes[static_cast<std::size_t>(kept[x.subject]) * raters + x.rater] = category[static_cast<std::size_t>(x.label)];
+            codes[static_cast<std::size_t>(kept[x.subject]) * raters + x.rater] = static_cast<std::uint16_t>(x.label + 1);
         }
-        finish_form(r, m, codes, raters);
+        finish_form(r, m, codes, raters, category);
     } else {
         // Too many raters for a code row each: counts straight away.
         const std::size_t categories = r.categories.size();
@@ -405,6 +469,8 @@ imported_ratings import_long(const ratings_table& table, const command_options& 
         if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
         r.header_raters = largest;
         r.cells.assign(counts.begin(), counts.end());
+        r.code_number.resize(max_code_form_raters + 1);
+        std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
     }
     return r;
 }

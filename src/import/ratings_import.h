@@ -34,6 +34,12 @@ struct imported_ratings {
     // The data, row by row: code form, one code per rater (0 for none);
     // count form, one count per category.
     std::vector<std::uint16_t> cells;
+    // What each value of `cells` stands for in the data file: in the code
+    // form the codes are those of the reading, which knows the order of the
+    // categories only at its end, and code c is category code_number[c]
+    // (code_number[0] = 0, no rating); in the count form each value stands
+    // for itself.
+    std::vector<std::uint16_t> code_number;
     std::int64_t ratings = 0;        // ratings read
     std::int64_t missing_cells = 0;  // cells that held no rating
     std::size_t rater_count = 0;     // raters of the table
