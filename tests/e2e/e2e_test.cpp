@@ -229,6 +229,28 @@ TEST(Examples, EveryExampleGivesItsExpectedReport) {
     }
 }
 
+// The README's import command, run in a copy of the source tree's examples
+// (with the committed data file from the last import in place), writes
+// exactly the data file and the report that are committed beside the table,
+// and that report is the expected one.
+TEST(Examples, ImportGivesTheCommittedDataFileAndReport) {
+    const fs::path examples = fs::path(AGREON_SOURCE_DIR) / "examples";
+    temp_dir tmp;
+    fs::create_directory(tmp.path / "examples");
+    fs::copy_file(examples / "ratings.csv", tmp.path / "examples" / "ratings.csv");
+    fs::copy_file(examples / "ratings.in", tmp.path / "examples" / "ratings.in");
+    const program_result result = run_agreon(tmp.path, {"--import", "examples/ratings.csv", "--id", "subject"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, with_crlf(std::string(title_line) +
+                                    "\n\nImported 10 subjects, 3 raters, 3 categories: 26 ratings read, "
+                                    "4 missing cells, 0 subjects left out\n"
+                                    "All kappa results in file 'examples/ratings.out'\n"));
+    EXPECT_EQ(read_file(tmp.path / "examples" / "ratings.in"), read_file(examples / "ratings.in"));
+    EXPECT_EQ(read_file(tmp.path / "examples" / "ratings.out"), read_file(examples / "ratings.out"));
+    EXPECT_EQ(read_file(examples / "ratings.out"), with_crlf(read_file(cases_dir() / "examples" / "ratings.out.expected")));
+}
+
 std::string case_name(const ::testing::TestParamInfo<e2e_case>& info) {
     std::string name = info.param.table + "_" + info.param.name;
     for (char& ch : name) {
