@@ -314,9 +314,8 @@ std::uint64_t convert_to(soft_extended v, format f, int total_bits) {
 soft_extended propagate(soft_extended a, soft_extended b) {
     if (a.cls != kind::nan) return quieted(b);
     if (b.cls != kind::nan) return quieted(a);
-    const bool a_quiet = (a.significand & quiet_bit) != 0;
-    const bool b_quiet = (b.significand & quiet_bit) != 0;
-    if (a_quiet != b_quiet) return a_quiet ? a : b;
+    // A quiet NaN's significand is the larger, since the quiet bit is the
+    // highest of the fraction; of equal ones the positive NaN comes out.
     if (a.significand != b.significand) return quieted(a.significand > b.significand ? a : b);
     return quieted(a.negative ? b : a);
 }
