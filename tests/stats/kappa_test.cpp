@@ -71,6 +71,18 @@ TEST(ComputeKappa, UnequalNumbersOfRatings) {
     expect_floats(r.se0, {0.217468023f, 0.216640905f, 0.218003824f, 0.156174004f}, "se0");
 }
 
+// The proportions are divided by N x M with M stored as a float, not by T.
+// Here T = 34 and N = 10, so M = 3.4000001 and N x M = 34.0000009537;
+// t_j / T would round to 0.323529422, 0.470588237 and 0.205882356 instead.
+TEST(ComputeKappa, ProportionsDivideByNTimesTheStoredMean) {
+    counts_fixture f({{2, 0, 2}, {1, 2, 0}, {0, 3, 0}, {2, 0, 1}, {1, 0, 2},
+                      {0, 3, 1}, {1, 4, 0}, {0, 1, 1}, {0, 2, 0}, {4, 1, 0}});
+    kappa_results r = compute_kappa(f.ctx);
+    ASSERT_EQ(r.status, kappa_status::defined);
+    EXPECT_EQ(r.mean_ratings, 3.4000001f);
+    expect_floats(r.proportion, {0.323529392f, 0.470588207f, 0.205882341f}, "p");
+}
+
 TEST(ComputeKappa, EqualNumbersWithInexactReciprocal) {
     counts_fixture f({{3, 0, 0}, {2, 1, 0}, {1, 1, 1}, {0, 3, 0}, {0, 2, 1},
                       {0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2}});

@@ -44,6 +44,16 @@ TEST(NormalCdf, SeriesAndCutOff) {
     EXPECT_LT(normal_cdf(7.4498), 1.0);
 }
 
+// The cut-off is strict: a square equal to 55.5 still goes to the series.
+TEST(NormalCdf, ASquareOfExactly55_5GoesToTheSeries) {
+    const double x = 0x1.dcca0d0cbf408p+2;  // 7.44983221287567
+    ASSERT_EQ(x * x, 55.5) << "the square rounds to the cut-off";
+    const double p = normal_cdf(x);
+    EXPECT_LT(p, 1.0);
+    EXPECT_NEAR(p, 0.99999999999995, 5e-15);
+    EXPECT_GT(normal_cdf(-x), 0.0);
+}
+
 std::uint32_t bits(float f) {
     std::uint32_t b;
     std::memcpy(&b, &f, sizeof b);
