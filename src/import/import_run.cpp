@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "import/import_run.h"
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -36,10 +35,9 @@ struct file_bytes {
 
 // The whole file open as `fd`; false on a read error.
 bool read_all(int fd, file_bytes& bytes) {
-    struct stat status {};
     // Room for the whole file and a byte more, so that one read reaches its end.
-    std::size_t room = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1
-                                                                         : std::size_t{1} << 16;
+    const std::int64_t file_size = open_file_size(fd);
+    std::size_t room = file_size > 0 ? static_cast<std::size_t>(file_size) + 1 : std::size_t{1} << 16;
     bytes.data = std::make_unique_for_overwrite<char[]>(room);
     bytes.size = 0;
     for (;;) {
@@ -84,12 +82,12 @@ void check_output_names(int ratings_fd, const std::string& ratings, const run_fi
         fatal_error(table + " is also the report " + quoted(files.report_name) +
                     ": name another data file with --output...");
     }
-    struct stat data_status {};
-    const bool data_exists = ::lstat(files.data_name.c_str(), &data_status) == 0;
-    struct stat report_status {};
+    name_status data_status;
+    const bool data_exists = status_of_name(files.data_name.c_str(), false, data_status);
+    name_status report_status;
     const bool report_is_data = files.report_name == files.data_name ||
-                                (data_exists && ::stat(files.report_name.c_str(), &report_status) == 0 &&
-                                 report_status.st_dev == data_status.st_dev && report_status.st_ino == data_status.st_ino);
+                                (data_exists && status_of_name(files.report_name.c_str(), true, report_status) &&
+                                 same_file(report_status, data_status));
     if (report_is_data) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " would be its own report: give it another extension with --output...");
@@ -99,15 +97,15 @@ void check_output_names(int ratings_fd, const std::string& ratings, const run_fi
             fatal_error(table + " is also the JSON file " + quoted(files.json_name) +
                         ": name another data file with --output...");
         }
-        struct stat json_status {};
+        name_status json_status;
         if (files.json_name == files.data_name ||
-            (data_exists && ::stat(files.json_name.c_str(), &json_status) == 0 &&
-             json_status.st_dev == data_status.st_dev && json_status.st_ino == data_status.st_ino)) {
+            (data_exists && status_of_name(files.json_name.c_str(), true, json_status) &&
+             same_file(json_status, data_status))) {
             fatal_error("Data file " + quoted(files.data_name) +
                         " would be its own JSON file: give it another extension with --output...");
         }
     }
-    if (data_exists && (!S_ISREG(data_status.st_mode) || !is_earlier_import(files.data_name))) {
+    if (data_exists && (!data_status.regular_file || !is_earlier_import(files.data_name))) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " exists and was not written by an import: remove it or name another with --output...");
     }

@@ -74,7 +74,39 @@ std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n) {
     }
 }
 
+int create_new_file(const char* path) {
+    return ::_open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool remove_file(const char* path) { return ::_unlink(path) == 0; }
+
+long process_number() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::int64_t open_file_size(int fd) {
+    struct _stat64 status {};
+    return ::_fstat64(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+}
+
 bool close_file(int fd) { return ::_close(fd) == 0; }
+
+bool status_of_name(const char* path, bool follow_link, name_status& status) {
+    // No access asked for: only what the system keeps about the file is read.
+    // Backup semantics let a directory open too; a reparse point (a link) is
+    // opened itself unless it is to be followed.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, flags, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = file_identity(handle, info);
+    const bool on_disk = known && GetFileType(handle) == FILE_TYPE_DISK;
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!known) return false;
+    status.regular_file =
+        on_disk && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    status.device = info.dwVolumeSerialNumber;
+    status.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
 
 bool names_open_file(int fd, const char* path) {
     // _fstat and _stat give no file number on Windows: compare what the
@@ -132,7 +164,27 @@ std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n) {
     }
 }
 
+int create_new_file(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+bool remove_file(const char* path) { return ::unlink(path) == 0; }
+
+long process_number() { return static_cast<long>(::getpid()); }
+
+std::int64_t open_file_size(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+}
+
 bool close_file(int fd) { return ::close(fd) == 0; }
+
+bool status_of_name(const char* path, bool follow_link, name_status& status) {
+    struct stat st {};
+    if ((follow_link ? ::stat(path, &st) : ::lstat(path, &st)) != 0) return false;
+    status.regular_file = S_ISREG(st.st_mode);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.file = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
 
 bool names_open_file(int fd, const char* path) {
     struct stat open_file {};

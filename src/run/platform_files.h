@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Opens `path` for reading; -1 when it cannot be opened or is a directory.
 int open_for_reading(const char* path);
@@ -20,12 +21,43 @@ std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t n);
 // than `n`), -1 on an error. An interrupted call is retried.
 std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n);
 
+// Creates `path` for writing only when no file has that name; -1 on failure,
+// with errno EEXIST when the name is taken.
+int create_new_file(const char* path);
+
+// Removes the file `path`; false when it could not be removed.
+bool remove_file(const char* path);
+
+// The number of this process, to keep the temporary names of two runs apart.
+long process_number();
+
+// The size in bytes of the file open as `fd`; -1 when it is not known.
+std::int64_t open_file_size(int fd);
+
 // Closes `fd`; false when the system reports an error.
 bool close_file(int fd);
 
 // True when `path` exists and is the very file that `fd` has open (the same
 // device and file, whatever name or link reaches it).
 bool names_open_file(int fd, const char* path);
+
+// What a name reaches: whether it is a plain file, and the device and file
+// numbers that tell one file from another.
+struct name_status {
+    bool regular_file = false;
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+};
+
+// The status of the file `path` names; false when there is none. With
+// `follow_link` false a symbolic link is itself the file looked at (then
+// never a plain file).
+bool status_of_name(const char* path, bool follow_link, name_status& status);
+
+// True when two statuses are of one file.
+inline bool same_file(const name_status& a, const name_status& b) {
+    return a.device == b.device && a.file == b.file;
+}
 
 // Renames the file `from` to `to`, replacing a file `to` in one step.
 bool rename_replacing(const char* from, const char* to);

@@ -3,6 +3,7 @@
 // build can run it too (under wine or qemu): it prints each failed check and
 // exits with status 1 when any failed.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -67,6 +68,7 @@ int main() {
     const int fd = open_for_reading(a.string().c_str());
     check(fd >= 0, "a file opens for reading");
     check(names_open_file(fd, a.string().c_str()), "the open file's own name names it");
+    check(open_file_size(fd) == 3, "the open file's size is known");
     check(names_open_file(fd, (dir / "." / "a.txt").string().c_str()), "another path to the same file names it");
     check(!names_open_file(fd, b.string().c_str()), "another file does not name it");
     check(!names_open_file(fd, (dir / "absent.txt").string().c_str()), "an absent file does not name it");
@@ -83,6 +85,34 @@ int main() {
     check(!rename_replacing((dir / "absent.txt").string().c_str(), b.string().c_str()),
           "renaming an absent file fails");
     check(get(b) == "new", "a failed rename leaves the target as it was");
+
+    // A new file only where no file has the name.
+    const fs::path c = dir / "c.txt";
+    const int fresh = create_new_file(c.string().c_str());
+    check(fresh >= 0, "a new name is created");
+    if (fresh >= 0) close_file(fresh);
+    errno = 0;
+    const int again = create_new_file(b.string().c_str());
+    check(again < 0 && errno == EEXIST, "an existing name is refused with EEXIST");
+    if (again >= 0) close_file(again);
+    check(get(b) == "new", "a refused creation leaves the file as it was");
+
+    // The status of a name: plain file or not, and which file.
+    name_status of_b;
+    name_status of_b_again;
+    name_status of_c;
+    name_status of_dir;
+    check(status_of_name(b.string().c_str(), false, of_b) && of_b.regular_file, "a file is a plain file");
+    check(status_of_name((dir / "." / "b.txt").string().c_str(), true, of_b_again) && same_file(of_b, of_b_again),
+          "two paths to one file give one file");
+    check(status_of_name(c.string().c_str(), true, of_c) && !same_file(of_b, of_c), "two files are not one");
+    check(status_of_name(dir.string().c_str(), false, of_dir) && !of_dir.regular_file,
+          "a directory is not a plain file");
+    check(!status_of_name((dir / "absent.txt").string().c_str(), false, of_dir), "an absent name has no status");
+
+    check(remove_file(c.string().c_str()) && !fs::exists(c), "a file is removed");
+    check(!remove_file(c.string().c_str()), "removing an absent file fails");
+    check(process_number() > 0, "the process has a number");
 
     std::error_code ignored;
     fs::remove_all(dir, ignored);
