@@ -237,8 +237,10 @@ bool reader::read_row(const char* first) {
             if (!read_quoted_cell(q, column)) return false;
             q = skip_blanks(q);
             const std::uint8_t k = class_or_end(q);
-            if (k == is_nul) return fail(table_fault::nul_byte, line, column);
-            if (q != end && !(k & ends_cell)) return fail(table_fault::text_after_quote, line, column);
+            if ((k == is_nul) || (q != end && !(k & ends_cell))) {
+                t.cells.pop_back();  // the faulty cell is not kept
+                return fail(k == is_nul ? table_fault::nul_byte : table_fault::text_after_quote, line, column);
+            }
         } else {
             const char* r = q;
             while (r != end && !(class_at(r) & ends_plain_cell)) ++r;

@@ -3,6 +3,10 @@
 // run of the real program on them must keep the run contract.
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <sstream>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -143,6 +147,272 @@ TEST(BadInputs, EveryRunKeepsTheContract) {
     }
     RecordProperty("inputs", inputs);
     std::printf("%d bad inputs tried\n", inputs);
+}
+
+// ---- Tables of raw ratings through --import.
+
+// A table made by the generator, with what it holds.
+struct made_table {
+    std::string bytes;
+    std::vector<std::string> arguments;  // after "--import ratings.csv"
+    // The subjects with a rating, in the order of the data file: for each,
+    // how many ratings each label got.
+    std::vector<std::map<std::string, int>> subjects;
+    std::set<std::string> labels;
+    bool error_expected = false;  // a limit of the data file is not met
+};
+
+// A random table in either layout, with its quoting, delimiter, line ends,
+// byte-order mark, header and missing markers drawn at random.
+made_table make_table(mutator& gen) {
+    static const std::vector<std::string> label_pool = {
+        "yes", "no", "maybe", "anxiety", "a b", "x,y", "say \"hi\"", "\xc3\xa9moi", " padded ", "1", "2", "10", "-3", "01",
+    };
+    made_table t;
+    const bool long_layout = gen.below(3) == 0;
+    const char delimiter = ",;\t"[gen.below(3)];
+    const std::string line_end = std::vector<std::string>{"\n", "\r\n", "\r"}[gen.below(3)];
+    const bool header = gen.below(4) != 0;
+    const bool with_id = !long_layout && gen.below(2) == 0;
+    const bool quote_all = gen.below(3) == 0;
+    const std::size_t subjects = 8 + gen.below(30);
+    const std::size_t raters = gen.below(4) == 0 ? 26 + gen.below(5) : 2 + gen.below(5);
+    // The labels: all numbers or a mix; a few of them.
+    std::vector<std::string> labels;
+    const bool numeric = gen.below(3) == 0;
+    for (std::size_t n = 1 + gen.below(4); labels.size() < n;) {
+        const std::string& l = label_pool[numeric ? 9 + gen.below(5) : gen.below(label_pool.size())];
+        if (std::find(labels.begin(), labels.end(), l) == labels.end()) labels.push_back(l);
+    }
+    // Missing markers: the default ones or ones of --missing.
+    std::vector<std::string> markers = {"", "NA", "N/A", "NaN", "."};
+    if (gen.below(4) == 0) {
+        markers = {"", "-", "??"};
+        t.arguments = {"--missing", "-", "--missing=??"};
+    }
+    if (long_layout) t.arguments.push_back("--long");
+    if (!header) t.arguments.push_back("--no-header");
+    if (with_id) t.arguments.insert(t.arguments.end(), {"--id", header ? "id" : "1"});
+    if (gen.below(4) == 0) t.arguments.insert(t.arguments.end(), {"--delimiter", delimiter == '\t' ? "tab" : std::string(1, delimiter)});
+
+    const auto cell = [&](const std::string& text) {
+        // Quoted also when it holds another delimiter, which could win the
+        // count of the first line (the rule is a guess, comma on a tie).
+        const bool needs = text.find_first_of("\"\r\n ,;\t") != std::string::npos;
+        if (!needs && !(quote_all && gen.below(2) == 0)) return (gen.below(4) == 0 ? " " : "") + text;
+        std::string q = "\"";
+        for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return q + "\"";
+    };
+    const auto row = [&](const std::vector<std::string>& cells) {
+        std::string r;
+        for (std::size_t i = 0; i < cells.size(); ++i) r += (i ? std::string(1, delimiter) : "") + cell(cells[i]);
+        return r + line_end;
+    };
+    // ratings[s][r]: the label index, or -1 for none
+    std::vector<std::vector<int>> ratings(subjects, std::vector<int>(raters, -1));
+    const std::size_t per_subject = raters > 25 ? 2 + gen.below(3) : raters;
+    for (auto& r : ratings) {
+        for (std::size_t k = 0; k < per_subject; ++k) {
+            const std::size_t who = per_subject == raters ? k : gen.below(raters);
+            r[who] = gen.below(5) == 0 ? -1 : static_cast<int>(gen.below(labels.size()));
+        }
+    }
+    if (gen.below(3) == 0) ratings[gen.below(subjects)].assign(raters, -1);  // a subject left out
+    const auto missing = [&] { return markers[gen.below(markers.size())]; };
+    if (gen.below(3) == 0) t.bytes = "\xef\xbb\xbf";
+    std::vector<std::size_t> order;  // the subjects in the data file's order
+    if (!long_layout) {
+        if (header) {
+            std::vector<std::string> names;
+            if (with_id) names.push_back("id");
+            for (std::size_t k = 0; k < raters; ++k) names.push_back("rater " + std::to_string(k + 1));
+            t.bytes += row(names);
+        }
+        for (std::size_t s = 0; s < subjects; ++s) {
+            std::vector<std::string> cells;
+            if (with_id) cells.push_back("S-" + std::to_string(s));
+            for (int v : ratings[s]) cells.push_back(v < 0 ? missing() : labels[static_cast<std::size_t>(v)]);
+            t.bytes += row(cells);
+            order.push_back(s);
+        }
+    } else {
+        if (header) t.bytes += row({"subject", "rater", "category"});
+        std::vector<std::array<std::size_t, 2>> pairs;
+        for (std::size_t s = 0; s < subjects; ++s) {
+            for (std::size_t k = 0; k < raters; ++k) {
+                if (ratings[s][k] >= 0 || gen.below(8) == 0) pairs.push_back({s, k});
+            }
+        }
+        std::shuffle(pairs.begin(), pairs.end(), gen.engine);
+        for (const auto& [s, k] : pairs) {
+            const int v = ratings[s][k];
+            t.bytes += row({"subj " + std::to_string(s), "r" + std::to_string(k), v < 0 ? missing() : labels[static_cast<std::size_t>(v)]});
+            if (std::find(order.begin(), order.end(), s) == order.end()) order.push_back(s);
+        }
+    }
+    int most = 0;
+    for (std::size_t s : order) {
+        std::map<std::string, int> counts;
+        int n = 0;
+        for (int v : ratings[s]) {
+            if (v >= 0) {
+                ++counts[labels[static_cast<std::size_t>(v)]];
+                t.labels.insert(labels[static_cast<std::size_t>(v)]);
+                ++n;
+            }
+        }
+        most = std::max(most, n);
+        if (n > 0) t.subjects.push_back(counts);
+    }
+    t.error_expected = t.subjects.size() < 10 || t.labels.size() < 2 || (raters > 25 && most < 2);
+    return t;
+}
+
+// The ratings of each subject of a data file an import wrote, by label, as
+// its comment lines name the categories; empty when it cannot be read so.
+std::vector<std::map<std::string, int>> read_back(const std::string& data) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t end = data.find("\r\n", at);
+        if (end == std::string::npos) return {};
+        lines.push_back(data.substr(at, end - at));
+        at = end + 2;
+    }
+    std::map<int, std::string> category;
+    std::size_t i = 0;
+    for (; i < lines.size() && !lines[i].starts_with("TITLE: "); ++i) {
+        int n = 0;
+        char eq = 0;
+        if (std::sscanf(lines[i].c_str(), "Category %d %c", &n, &eq) == 2 && eq == '=') {
+            category[n] = lines[i].substr(lines[i].find(" = ") + 3);
+        }
+    }
+    int table = 0, categories = 0, raters = 0, subjects = 0;
+    if (i + 6 > lines.size() || std::sscanf(lines[i + 1].c_str(), "TABLE %d", &table) != 1 ||
+        std::sscanf(lines[i + 2].c_str(), "CATEGORIES %d", &categories) != 1 ||
+        std::sscanf(lines[i + 3].c_str(), "RATERS %d", &raters) != 1 ||
+        std::sscanf(lines[i + 4].c_str(), "SUBJECTS %d", &subjects) != 1 || lines[i + 5] != "DATA" ||
+        static_cast<int>(category.size()) != categories || lines.size() != i + 6 + static_cast<std::size_t>(subjects)) {
+        return {};
+    }
+    std::vector<std::map<std::string, int>> out;
+    for (std::size_t r = i + 6; r < lines.size(); ++r) {
+        std::istringstream numbers(lines[r]);
+        std::map<std::string, int> counts;
+        std::vector<int> row;
+        for (int v; numbers >> v;) row.push_back(v);
+        if (table == 3 && static_cast<int>(row.size()) == raters) {
+            for (int v : row) {
+                if (v > 0) ++counts[category[v]];
+            }
+        } else if (table == 2 && static_cast<int>(row.size()) == categories) {
+            for (int c = 0; c < categories; ++c) {
+                if (row[static_cast<std::size_t>(c)] > 0) counts[category[c + 1]] += row[static_cast<std::size_t>(c)];
+            }
+        } else {
+            return {};
+        }
+        out.push_back(counts);
+    }
+    return out;
+}
+
+// The ratings per category in a report's totals section, by label.
+std::map<std::string, int> report_totals(const std::string& report, const std::string& data) {
+    std::map<std::string, int> totals;
+    const std::size_t start = report.find("\r\nCategory  Ratings\r\n");
+    const std::size_t end = report.find("\r\nTotal ", start);
+    if (start == std::string::npos || end == std::string::npos) return totals;
+    for (std::size_t at = report.find("\r\n  # ", start); at < end; at = report.find("\r\n  # ", at + 2)) {
+        int n = 0, count = 0;
+        if (std::sscanf(report.c_str() + at + 2, "  # %d %d", &n, &count) != 2) continue;
+        const std::string tag = "Category " + std::to_string(n) + " = ";
+        const std::size_t line = data.find(tag);
+        if (line == std::string::npos || count == 0) continue;
+        totals[data.substr(line + tag.size(), data.find("\r\n", line) - line - tag.size())] += count;
+    }
+    return totals;
+}
+
+// Every table of the generator, and every mutation of one, ends either in
+// the import's own error block with no data file and no report, or in a data
+// file that reads back (through its comment lines) to the ratings of the
+// table, whose report counts the same ratings per category; nothing is
+// written outside the run's directory and no temporary file is left.
+TEST(ImportedTables, ReadBackToTheirRatingsOrFailWithNoFile) {
+    mutator gen;
+    temp_dir dir;
+    const fs::path run_dir = dir.path / "run";
+    int broken = 0;
+    int written = 0;
+    int count_form = 0;
+    constexpr int tables = 700;
+    for (int i = 0; i < tables && broken < 10; ++i) {
+        made_table t = make_table(gen);
+        const bool mutated = i % 3 == 2;
+        if (mutated) {
+            for (std::size_t changes = 1 + gen.below(3); changes > 0; --changes) gen.mutate_once(t.bytes);
+        }
+        fs::remove_all(run_dir);
+        fs::create_directory(run_dir);
+        write_file(run_dir / "ratings.csv", t.bytes);
+        std::vector<std::string> arguments = {"--import", "ratings.csv"};
+        arguments.insert(arguments.end(), t.arguments.begin(), t.arguments.end());
+        const program_result result = run_agreon(run_dir, arguments);
+
+        run_outcome outcome;
+        outcome.import = true;
+        outcome.status = result.status;
+        outcome.out = result.out;
+        outcome.err = result.err;
+        outcome.report_name = "ratings.out";
+        if (fs::exists(run_dir / "ratings.out")) outcome.report = read_file(run_dir / "ratings.out");
+        if (fs::exists(run_dir / "ratings.in")) outcome.written_data = read_file(run_dir / "ratings.in");
+        outcome.data_before = t.bytes;
+        outcome.data_after = read_file(run_dir / "ratings.csv");
+        std::string problem = check_run_contract(outcome);
+        if (outcome.written_data) {
+            ++written;
+            count_form += outcome.written_data->find("\r\nTABLE 2\r\n") != std::string::npos;
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path)) {
+            if (entry.path() != run_dir) problem += " a file outside the run's directory: " + entry.path().string();
+        }
+        for (const auto& entry : fs::directory_iterator(run_dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "ratings.csv" && name != "ratings.in" && name != "ratings.out") problem += " left behind: " + name;
+        }
+        if (problem.empty() && outcome.written_data && !mutated) {
+            if (t.error_expected) problem = "a data file where a limit is not met";
+            if (read_back(*outcome.written_data) != t.subjects) problem = "the data file does not read back to the table";
+        }
+        if (problem.empty() && !outcome.written_data && !mutated && !t.error_expected) {
+            problem = "no data file for a good table: " + result.err;
+        }
+        if (problem.empty() && outcome.written_data && outcome.report &&
+            outcome.report->find("\r\nTotal ") != std::string::npos) {
+            std::map<std::string, int> from_data;
+            for (const auto& subject : read_back(*outcome.written_data)) {
+                for (const auto& [label, n] : subject) from_data[label] += n;
+            }
+            if (report_totals(*outcome.report, *outcome.written_data) != from_data) {
+                problem = "the report's totals are not the data file's";
+            }
+        }
+        if (!problem.empty()) {
+            const fs::path kept = fs::temp_directory_path() / ("agreon-broken-table-" + std::to_string(i) + ".csv");
+            write_file(kept, t.bytes);
+            std::string args;
+            for (const auto& a : arguments) args += " " + a;
+            ADD_FAILURE() << "table " << i << ":" << args << ": " << problem << " (table kept in " << kept << ")";
+            ++broken;
+        }
+    }
+    std::printf("%d tables imported: %d data files written, %d of them in the count form\n", tables, written,
+                count_form);
+    EXPECT_GT(count_form, 0);
+    EXPECT_GT(written, tables / 3);
 }
 
 }  // namespace

@@ -183,6 +183,10 @@ const table_case table_cases[] = {
     {"detect_counts_past_quoted_line_end", "\"a\n;;;\",b,c\nd;e;f;g;h\n", 0, ',',
      {{1, {quoted("a\n;;;"), "b", "c"}}, {3, {"d;e;f;g;h"}}}},
     {"detect_skips_blank_lines", "\n \n a;b\n", 0, ';', {{3, {"a", "b"}}}},
+    // Read with a comma, the first cell has text after its closing quote:
+    // no comma stands before it, one semicolon does.
+    {"detect_quoted_first_cells", "\"rater 1\";\"rater 2\"\n1;2\n", 0, ';',
+     {{1, {quoted("rater 1"), quoted("rater 2")}}, {2, {"1", "2"}}}},
 };
 
 void PrintTo(const table_case& c, std::ostream* os) { *os << c.name; }
