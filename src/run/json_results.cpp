@@ -77,6 +77,7 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
                          const agreement_intervals& intervals, const std::vector<std::string>& labels) {
     const std::size_t k = static_cast<std::size_t>(ctx.n_categories);
     json_writer w;
+    w.text.reserve(1024 + 512 * k);
     open_object(w);
     put_key(w, "status");
     put_string(w, "ok");

@@ -30,20 +30,22 @@ struct category_terms {
 void kappa_intervals(const subject_cells& s, const kappa_results& classic, double level,
                      agreement_intervals& out) {
     const int k = s.n_categories;
-    const std::size_t subjects = s.ratings.size();
-    const double n_subjects = static_cast<double>(subjects);
+    const std::size_t rows = s.ratings.size();
+    const double n_subjects = s.subjects;
     const double t = s.total;
     const double m = t / n_subjects;
-    const int df = static_cast<int>(subjects) - 1;
+    const int df = static_cast<int>(n_subjects) - 1;
+    const double t_factor = interval_factor(df, level);
 
     // First pass: the means of D_i = n_i - sum_j x_ij^2 / n_i and of its
     // counterpart D_ij = 2 x_ij (n_i - x_ij) / n_i on the table "category j
     // or not", which is 0 for a cell of 0.
     double sum_d = 0;
     std::vector<double> sum_dj(static_cast<std::size_t>(k), 0.0);
-    for (std::size_t i = 0; i < subjects; ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double times = s.times[i];
         const double n = s.ratings[i];
-        const double inverse = 1 / n;
+        const double inverse = times / n;
         sum_d += (n * n - s.squares[i]) * inverse;
         for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
             const double x = s.cells[c].count;
@@ -78,16 +80,17 @@ void kappa_intervals(const subject_cells& s, const kappa_results& classic, doubl
         ct.a = -ct.b * mean_dj - ct.e * (tj / n_subjects);
     }
 
-    // Second pass: the deviations of every subject.
+    // Second pass: the deviations of every subject, once per row.
     double sum_overall = 0;
     double sum_dn = 0;
     double sum_dn2 = 0;
-    for (std::size_t i = 0; i < subjects; ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double times = s.times[i];
         const double n = s.ratings[i];
         const double inverse = 1 / n;
         const double dn = n - m;
-        sum_dn += dn;
-        sum_dn2 += dn * dn;
+        sum_dn += times * dn;
+        sum_dn2 += times * dn * dn;
         double chance_sum = 0;  // sum_j p_j x_ij
         for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
             const std::size_t j = static_cast<std::size_t>(s.cells[c].category);
@@ -96,17 +99,18 @@ void kappa_intervals(const subject_cells& s, const kappa_results& classic, doubl
             category_terms& ct = terms[j];
             const double u = ct.b * (2 * x * (n - x) * inverse) + ct.e * x;
             const double w = ct.a + ct.c * dn;
-            ct.sum_u += u * (2 * w + u);
+            ct.sum_u += times * u * (2 * w + u);
         }
         const double d = (n * n - s.squares[i]) * inverse;
         const double deviation =
             d_factor * (d - mean_d) + n_factor * dn + e_factor * (chance_sum - agree_chance * n);
-        sum_overall += deviation * deviation;
+        sum_overall += times * deviation * deviation;
     }
 
     const double pairs = n_subjects * (n_subjects - 1);
     out.level = level;
     out.df = df;
+    out.t = t_factor;
     out.ratings = static_cast<std::int64_t>(t);
     out.category_ratings.clear();
     for (double tj : s.category_total) out.category_ratings.push_back(static_cast<std::int64_t>(tj));
@@ -122,10 +126,10 @@ void kappa_intervals(const subject_cells& s, const kappa_results& classic, doubl
         // Every subject's w squared, plus what its own cell adds.
         double sum = n_subjects * ct.a * ct.a + 2 * ct.a * ct.c * sum_dn + ct.c * ct.c * sum_dn2 + ct.sum_u;
         if (sum < 0) sum = 0;  // rounding of a variance that is 0
-        out.category.push_back(interval_estimate(value, std::sqrt(sum / pairs), df, level));
+        out.category.push_back(interval_estimate(value, std::sqrt(sum / pairs), df, t_factor));
     }
     out.overall = interval_estimate(classic.kappa[static_cast<std::size_t>(k)], std::sqrt(sum_overall / pairs),
-                                    df, level);
+                                    df, t_factor);
 }
 
 agreement_intervals compute_agreement_intervals(const run_context& ctx, const kappa_results& classic,
@@ -133,6 +137,6 @@ agreement_intervals compute_agreement_intervals(const run_context& ctx, const ka
     const subject_cells cells = read_subject_cells(ctx);
     agreement_intervals out;
     kappa_intervals(cells, classic, level, out);
-    other_coefficients(cells, level, out);
+    other_coefficients(cells, out);
     return out;
 }

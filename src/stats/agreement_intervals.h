@@ -17,6 +17,7 @@ struct subject_cells;
 struct agreement_intervals {
     double level = 95;                 // percent
     int df = 0;                        // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
+    double t = 0;                      // their interval factor, interval_factor(df, level)
     std::int64_t ratings = 0;                     // T, every rating
     std::vector<std::int64_t> category_ratings;   // t_j
     std::vector<estimate> category;    // kappa_j, one per category
@@ -29,7 +30,8 @@ struct agreement_intervals {
 // The linearized standard errors of the per-category and overall kappas,
 // computed in double from the counts, and their intervals at `level`
 // percent, centred on the stored kappas of `classic` (whose status must be
-// `defined`). Fills `category` and `overall`.
+// `defined`). Fills `category` and `overall`, and `level`, `df`, `t` and
+// the rating counts.
 void kappa_intervals(const subject_cells& cells, const kappa_results& classic, double level,
                      agreement_intervals& out);
 

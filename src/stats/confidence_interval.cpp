@@ -10,8 +10,10 @@
 namespace {
 
 // Boost.Math reports its errors through errno and a NaN or infinite
-// result instead of an exception: nothing may be thrown out of a run.
+// result instead of an exception: nothing may be thrown out of a run. The
+// quantile is computed in double, not in a wider type.
 using no_throw_policy = boost::math::policies::policy<
+    boost::math::policies::promote_double<false>,
     boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
     boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
@@ -31,9 +33,10 @@ double t_quantile(int df, double probability) {
     return std::isfinite(t) ? t : nan;
 }
 
-estimate interval_estimate(double value, double se, int df, double level) {
+double interval_factor(int df, double level) { return t_quantile(df, (1 + level / 100) / 2); }
+
+estimate interval_estimate(double value, double se, int df, double t) {
     if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable);
-    const double t = t_quantile(df, (1 + level / 100) / 2);
     if (!std::isfinite(se) || se < 0 || !std::isfinite(t)) {
         return value_only(value, estimate_note::not_computable);
     }

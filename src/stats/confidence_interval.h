@@ -34,12 +34,16 @@ struct estimate {
 // computed. Never throws.
 double t_quantile(int df, double probability);
 
-// The estimate `value` with the standard error `se` and the two-sided
-// interval value +/- t(df, (1 + level / 100) / 2) x se, clipped to [-1, 1].
-// A non-finite value or standard error gives an estimate without them,
-// noted not_computable; a standard error of 0 gives an interval of zero
-// width, noted zero_width.
-estimate interval_estimate(double value, double se, int df, double level);
+// The factor of a two-sided interval at `level` percent:
+// t_quantile(df, (1 + level / 100) / 2).
+double interval_factor(int df, double level);
+
+// The estimate `value` with the standard error `se` and the interval
+// value +/- t x se, clipped to [-1, 1], for the factor `t` of
+// interval_factor(df, level). A non-finite value, standard error or factor
+// gives an estimate without them, noted not_computable; a standard error
+// of 0 gives an interval of zero width, noted zero_width.
+estimate interval_estimate(double value, double se, int df, double t);
 
 // An estimate with a value but without a standard error, for `note`.
 estimate value_only(double value, estimate_note note);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Notation (docs/intervals.md): subjects i = 1..n, r_ik ratings of subject
 // i in category k, r_i = sum_k r_ik, q categories, n2 the number of
-// subjects with r_i >= 2.
+// subjects with r_i >= 2. Subjects with the same counts are one row of
+// subject_cells, and every sum over them is weighted by its `times`.
 #include "stats/other_coefficients.h"
 
 #include <cmath>
@@ -35,23 +36,24 @@ double weighted_sum(const subject_cells& s, std::size_t i, const std::vector<dou
 //   c*_i = c_i - 2 (1 - c) (pe_i - pe) / (1 - pe),
 //   Var(c) = sum_i (c*_i - c)^2 / (n (n - 1)).
 // n2 is taken as fixed, as irrCAC does. For Brennan-Prediger pe_i = pe.
-void gwet_coefficients(const subject_cells& s, double level, agreement_intervals& out) {
-    const std::size_t subjects = s.ratings.size();
-    const double n = static_cast<double>(subjects);
+void gwet_coefficients(const subject_cells& s, agreement_intervals& out) {
+    const std::size_t rows = s.ratings.size();
+    const double n = s.subjects;
     const int q = s.n_categories;
 
     // pa and the shares pi_k = (1 / n) sum_i r_ik / r_i.
     double sum_pa = 0;
     double n2 = 0;
     std::vector<double> pi(static_cast<std::size_t>(q), 0.0);
-    for (std::size_t i = 0; i < subjects; ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double times = s.times[i];
         const double r = s.ratings[i];
         if (r >= 2) {
-            sum_pa += pair_agreement(s, i);
-            n2 += 1;
+            sum_pa += times * pair_agreement(s, i);
+            n2 += times;
         }
         for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
-            pi[static_cast<std::size_t>(s.cells[c].category)] += s.cells[c].count / r;
+            pi[static_cast<std::size_t>(s.cells[c].category)] += times * s.cells[c].count / r;
         }
     }
     const double pa = sum_pa / n2;
@@ -67,7 +69,8 @@ void gwet_coefficients(const subject_cells& s, double level, agreement_intervals
 
     double sum_ac1 = 0;
     double sum_bp = 0;
-    for (std::size_t i = 0; i < subjects; ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double times = s.times[i];
         const double r = s.ratings[i];
         const bool paired = r >= 2;
         const double pa_i = paired ? pair_agreement(s, i) : 0;
@@ -76,13 +79,14 @@ void gwet_coefficients(const subject_cells& s, double level, agreement_intervals
         const double c_ac1 = (n / n2) * (pa_i - (paired ? pe_ac1 : 0)) / (1 - pe_ac1) -
                              2 * (1 - ac1) * (pe_i - pe_ac1) / (1 - pe_ac1);
         const double c_bp = (n / n2) * (pa_i - (paired ? pe_bp : 0)) / (1 - pe_bp);
-        sum_ac1 += (c_ac1 - ac1) * (c_ac1 - ac1);
-        sum_bp += (c_bp - bp) * (c_bp - bp);
+        sum_ac1 += times * (c_ac1 - ac1) * (c_ac1 - ac1);
+        sum_bp += times * (c_bp - bp) * (c_bp - bp);
     }
     const double pairs = n * (n - 1);
-    const int df = static_cast<int>(subjects) - 1;
-    out.gwet_ac1 = interval_estimate(ac1, std::sqrt(sum_ac1 / pairs), df, level);
-    out.brennan_prediger = interval_estimate(bp, std::sqrt(sum_bp / pairs), df, level);
+    const int df = static_cast<int>(n) - 1;
+    const double t = df == out.df ? out.t : interval_factor(df, out.level);
+    out.gwet_ac1 = interval_estimate(ac1, std::sqrt(sum_ac1 / pairs), df, t);
+    out.brennan_prediger = interval_estimate(bp, std::sqrt(sum_bp / pairs), df, t);
 }
 
 // Krippendorff's alpha over the n' subjects with r_i >= 2, of mean r' and
@@ -95,21 +99,22 @@ void gwet_coefficients(const subject_cells& s, double level, agreement_intervals
 //   alpha*_i = (a_i - pe) / (1 - pe) - 2 (1 - alpha') (e_i - pe) / (1 - pe),
 //   Var(alpha) = sum_i (alpha*_i - alpha')^2 / (n' (n' - 1)), with n' - 1
 // degrees of freedom.
-void krippendorff_alpha(const subject_cells& s, double level, agreement_intervals& out) {
-    const std::size_t subjects = s.ratings.size();
+void krippendorff_alpha(const subject_cells& s, agreement_intervals& out) {
+    const std::size_t rows = s.ratings.size();
     const int q = s.n_categories;
     double n_paired = 0;
     double sum_r = 0;
     double sum_term = 0;  // sum_i sum_k r_ik (r_ik - 1) / (r_i - 1)
     std::vector<double> pi(static_cast<std::size_t>(q), 0.0);
-    for (std::size_t i = 0; i < subjects; ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double times = s.times[i];
         const double r = s.ratings[i];
         if (r < 2) continue;
-        n_paired += 1;
-        sum_r += r;
-        sum_term += (s.squares[i] - r) / (r - 1);
+        n_paired += times;
+        sum_r += times * r;
+        sum_term += times * (s.squares[i] - r) / (r - 1);
         for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
-            pi[static_cast<std::size_t>(s.cells[c].category)] += s.cells[c].count;
+            pi[static_cast<std::size_t>(s.cells[c].category)] += times * s.cells[c].count;
         }
     }
     if (n_paired < 1) {
@@ -136,22 +141,23 @@ void krippendorff_alpha(const subject_cells& s, double level, agreement_interval
         return;
     }
     double sum = 0;
-    for (std::size_t i = 0; i < subjects; ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
         const double r = s.ratings[i];
         if (r < 2) continue;
         const double spread = (r - r_mean) / r_mean;
         const double a_i = (s.squares[i] - r) / (r_mean * (r - 1)) - pa * spread;
         const double e_i = weighted_sum(s, i, pi) / r_mean - pe * spread;
         const double star = (a_i - pe) / (1 - pe) - 2 * (1 - alpha_prime) * (e_i - pe) / (1 - pe);
-        sum += (star - alpha_prime) * (star - alpha_prime);
+        sum += s.times[i] * (star - alpha_prime) * (star - alpha_prime);
     }
     const int df = static_cast<int>(n_paired) - 1;
-    out.krippendorff_alpha = interval_estimate(alpha, std::sqrt(sum / (n_paired * (n_paired - 1))), df, level);
+    const double t = df == out.df ? out.t : interval_factor(df, out.level);
+    out.krippendorff_alpha = interval_estimate(alpha, std::sqrt(sum / (n_paired * (n_paired - 1))), df, t);
 }
 
 }  // namespace
 
-void other_coefficients(const subject_cells& cells, double level, agreement_intervals& out) {
-    gwet_coefficients(cells, level, out);
-    krippendorff_alpha(cells, level, out);
+void other_coefficients(const subject_cells& cells, agreement_intervals& out) {
+    gwet_coefficients(cells, out);
+    krippendorff_alpha(cells, out);
 }

@@ -39,22 +39,22 @@ TEST(TQuantile, OutsideItsDomainGivesNaN) {
 
 TEST(IntervalEstimate, ClippedToMinusOneAndOne) {
     // t(9, 0.975) = 2.2621571628
-    estimate e = interval_estimate(0.5, 0.1, 9, 95);
+    estimate e = interval_estimate(0.5, 0.1, 9, interval_factor(9, 95));
     ASSERT_TRUE(e.has_value && e.has_se);
     EXPECT_EQ(e.note, estimate_note::none);
     EXPECT_EQ(e.df, 9);
     EXPECT_NEAR(e.lower, 0.5 - 0.22621571628, 1e-10);
     EXPECT_NEAR(e.upper, 0.5 + 0.22621571628, 1e-10);
 
-    e = interval_estimate(0.9, 0.1, 9, 95);
+    e = interval_estimate(0.9, 0.1, 9, interval_factor(9, 95));
     EXPECT_NEAR(e.lower, 0.9 - 0.22621571628, 1e-10);
     EXPECT_EQ(e.upper, 1.0);
-    e = interval_estimate(-0.9, 0.2, 9, 95);
+    e = interval_estimate(-0.9, 0.2, 9, interval_factor(9, 95));
     EXPECT_EQ(e.lower, -1.0);
 }
 
 TEST(IntervalEstimate, ZeroStandardErrorGivesZeroWidth) {
-    estimate e = interval_estimate(-0.25, 0, 9, 95);
+    estimate e = interval_estimate(-0.25, 0, 9, interval_factor(9, 95));
     ASSERT_TRUE(e.has_value && e.has_se);
     EXPECT_EQ(e.note, estimate_note::zero_width);
     EXPECT_EQ(e.lower, -0.25);
@@ -64,18 +64,19 @@ TEST(IntervalEstimate, ZeroStandardErrorGivesZeroWidth) {
 TEST(IntervalEstimate, NonFiniteNumbersAreNeverPassedOn) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    estimate e = interval_estimate(0.5, nan, 9, 95);
+    estimate e = interval_estimate(0.5, nan, 9, interval_factor(9, 95));
     EXPECT_TRUE(e.has_value);
     EXPECT_FALSE(e.has_se);
     EXPECT_EQ(e.note, estimate_note::not_computable);
-    e = interval_estimate(0.5, inf, 9, 95);
+    e = interval_estimate(0.5, inf, 9, interval_factor(9, 95));
     EXPECT_FALSE(e.has_se);
-    e = interval_estimate(nan, 0.1, 9, 95);
+    e = interval_estimate(nan, 0.1, 9, interval_factor(9, 95));
     EXPECT_FALSE(e.has_value);
     EXPECT_FALSE(e.has_se);
     EXPECT_EQ(e.note, estimate_note::not_computable);
     // No degrees of freedom: no quantile, no interval.
-    e = interval_estimate(0.5, 0.1, 0, 95);
+    e = interval_estimate(0.5, 0.1, 0, interval_factor(0, 95));
+    EXPECT_TRUE(std::isnan(interval_factor(0, 95)));
     EXPECT_TRUE(e.has_value);
     EXPECT_FALSE(e.has_se);
     EXPECT_FALSE(value_only(nan, estimate_note::too_few_subjects).has_value);
