@@ -4,7 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <version>
 
+// Boost.Math's root finders include <iostream> for nothing but their
+// debugging output (BOOST_MATH_INSTRUMENT). With libstdc++ that header
+// would construct the standard streams at every start of the program, a
+// cost to every run, with --ci or without; its include guard keeps it out.
+#if defined(__GLIBCXX__) && !defined(BOOST_MATH_INSTRUMENT) && !defined(_GLIBCXX_IOSTREAM)
+#define _GLIBCXX_IOSTREAM 1
+#endif
 #include <boost/math/distributions/students_t.hpp>
 
 namespace {
