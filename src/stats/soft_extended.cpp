@@ -254,6 +254,21 @@ soft_extended make_finite(bool negative, std::uint64_t magnitude, std::int32_t s
 }
 
 soft_extended round_extended(const unrounded& x) {
+    if (x.exponent >= extended_format.min_exponent && x.exponent <= extended_format.max_exponent) {
+        // The common case, a normal result: the first word is kept whole.
+        soft_extended v;
+        v.cls = kind::finite;
+        v.negative = x.negative;
+        v.significand = x.significand.hi;
+        v.exponent = x.exponent;
+        const bool round_bit = (x.significand.lo >> 63) != 0;
+        const bool sticky = (x.significand.lo << 1) != 0;
+        if (round_bit && (sticky || (v.significand & 1) != 0) && ++v.significand == 0) {
+            v.significand = top_bit;
+            if (++v.exponent > extended_format.max_exponent) return make_infinity(x.negative);
+        }
+        return v;
+    }
     const rounded r = round_to(x, extended_format);
     if (r.infinite) return make_infinity(r.negative);
     return make_finite(r.negative, r.magnitude, r.scale);
@@ -306,6 +321,24 @@ std::uint64_t convert_to(soft_extended v, format f, int total_bits) {
                    (std::uint64_t{1} << (fraction_bits - 1));
         }
         case kind::finite: break;
+    }
+    if (v.exponent >= f.min_exponent && v.exponent <= f.max_exponent) {
+        // The common case, a normal result: precision bits of the significand
+        // are kept, the next one and the rest decide the rounding.
+        const int dropped = 64 - f.precision;
+        std::uint64_t kept = v.significand >> dropped;
+        const std::uint64_t rest = v.significand & ((std::uint64_t{1} << dropped) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+        std::int32_t exponent = v.exponent;
+        if (rest > half || (rest == half && (kept & 1) != 0)) {
+            if (++kept >> f.precision != 0) {
+                kept >>= 1;
+                ++exponent;
+            }
+        }
+        if (exponent > f.max_exponent) return sign | encode(rounded{false, true, 0, 0}, f);
+        return sign | (static_cast<std::uint64_t>(exponent + f.max_exponent) << fraction_bits) |
+               (kept & ((std::uint64_t{1} << fraction_bits) - 1));
     }
     return sign | encode(round_to(exact(v), f), f);
 }
