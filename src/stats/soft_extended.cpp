@@ -458,8 +458,9 @@ soft_extended operator/(soft_extended a, soft_extended b) {
     if (b.cls == kind::infinity) return make_zero(negative);
     if (b.cls == kind::zero) return a.cls == kind::zero ? indefinite() : make_infinity(negative);
     if (a.cls == kind::zero) return make_zero(negative);
-    // The numerator's significand shifted so that the quotient's first 64
-    // bits come out of one division, the next 64 from the remainder.
+    // The numerator's significand shifted so that the quotient has 64 bits;
+    // the remainder gives the bit after them and whether any other follows
+    // (it is at the half exactly when twice the remainder is the divisor).
     u128 numerator;
     std::int32_t exponent;
     if (a.significand < b.significand) {
@@ -469,9 +470,10 @@ soft_extended operator/(soft_extended a, soft_extended b) {
         numerator = shift_right_jamming(u128{a.significand, 0}, 1);
         exponent = a.exponent - b.exponent;
     }
-    const division first = divide(numerator, b.significand);
-    const division second = divide(u128{first.remainder, 0}, b.significand);
-    const u128 quotient{first.quotient, second.quotient | (second.remainder != 0 ? 1u : 0u)};
+    const division d = divide(numerator, b.significand);
+    const bool half_or_more = d.remainder >= b.significand - d.remainder;
+    const bool more = half_or_more ? d.remainder != b.significand - d.remainder : d.remainder != 0;
+    const u128 quotient{d.quotient, (half_or_more ? top_bit : 0) | (more ? 1u : 0u)};
     return round_extended({negative, exponent, quotient});
 }
 
