@@ -4,6 +4,15 @@
 // file in a private temporary directory. After every input the run must
 // keep its contract (see tests/support/run_contract.h); when it does not,
 // the input is failed by aborting.
+//
+// An input that begins with a line "#import FLAGS" is a table of raw
+// ratings instead (the rest of the input), run through --import with the
+// options that the flag letters name: l --long, n --no-header, i --id 1,
+// s --delimiter ';', t --delimiter tab, m --missing x, c --categories
+// 1,2,3. Such a run either fails with the import's own message and leaves
+// no data file and no report, or writes a data file that the run reads
+// back to exactly the ratings that the import made of the table: the report
+// echoes every number of them and counts the same ratings per category.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +22,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "import/csv_table.h"
+#include "import/ratings_import.h"
+#include "run/fatal_error.h"
 #include "run/program_flow.h"
 #include "support/run_contract.h"
 #include "support/test_files.h"
@@ -43,9 +58,111 @@ const fs::path& work_dir() {
     return dir.path;
 }
 
+[[noreturn]] void broken_contract(const std::string& what) {
+    std::fprintf(stderr, "contract broken: %s\n", what.c_str());
+    std::abort();
+}
+
+// The numbers a report echoes after its DATA line, and its ratings per
+// category; false when it has no totals section.
+bool read_report(const std::string& report, std::vector<int>& echo, std::vector<long>& totals) {
+    const std::size_t data = report.find("\r\nDATA\r\n");
+    const std::size_t section = report.find("\r\n\r\nCategory  Ratings\r\n");
+    const std::size_t total = report.find("\r\nTotal ", section);
+    if (data == std::string::npos || section == std::string::npos || total == std::string::npos) return false;
+    std::istringstream numbers(report.substr(data + 8, section - data - 8));
+    for (int v; numbers >> v;) echo.push_back(v);
+    std::istringstream lines(report.substr(section + 25, total - section - 25));
+    std::string hash;
+    for (long category, count; lines >> hash >> category >> count;) totals.push_back(count);
+    return true;
+}
+
+// One run of a table through --import, checked as the header says.
+void run_import_input(const std::string& flags, const std::string& table_bytes) {
+    const fs::path dir = work_dir() / "import";
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    fs::create_directory(dir);
+    const fs::path table_path = dir / "ratings.csv";
+    write_file(table_path, table_bytes);
+    std::vector<std::string> arguments = {"agreon", "--import", table_path.string()};
+    command_options options;
+    options.import_file = table_path.string();
+    for (char flag : flags) {
+        switch (flag) {
+            case 'l': arguments.push_back("--long"); options.long_layout = true; break;
+            case 'n': arguments.push_back("--no-header"); options.no_header = true; break;
+            case 'i': arguments.insert(arguments.end(), {"--id", "1"}); options.id_column = "1"; break;
+            case 's': arguments.insert(arguments.end(), {"--delimiter", ";"}); options.delimiter = ';'; break;
+            case 't': arguments.insert(arguments.end(), {"--delimiter", "tab"}); options.delimiter = '\t'; break;
+            case 'm': arguments.insert(arguments.end(), {"--missing", "x"}); options.missing = {"x"}; break;
+            case 'c': arguments.insert(arguments.end(), {"--categories", "1,2,3"}); options.categories = {{"1", "2", "3"}}; break;
+            default: break;
+        }
+    }
+    // --id goes neither with --long nor, as a number, without a header: the
+    // parser refuses such a line, and so does the run.
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    console con;
+    con.out = memory_output();
+    con.err = memory_output();
+    run_outcome outcome;
+    outcome.import = true;
+    outcome.status = run_program(static_cast<int>(arguments.size()), argv.data(), con);
+    outcome.out = pending_text(con.out);
+    outcome.err = pending_text(con.err);
+    outcome.report_name = (dir / "ratings.out").string();
+    if (fs::exists(dir / "ratings.out")) outcome.report = read_file(dir / "ratings.out");
+    if (fs::exists(dir / "ratings.in")) outcome.written_data = read_file(dir / "ratings.in");
+    outcome.data_before = table_bytes;
+    outcome.data_after = read_file(table_path);
+    const std::string broken = check_run_contract(outcome);
+    if (!broken.empty()) broken_contract(broken);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "ratings.csv" && name != "ratings.in" && name != "ratings.out") broken_contract("left behind: " + name);
+    }
+    if (!outcome.written_data) return;
+    // The ratings the import made of the table, in this process.
+    const ratings_table table = read_table(table_bytes, options.delimiter);
+    imported_ratings imported;
+    try {
+        imported = import_ratings(table, options, table_path.string());
+    } catch (const run_failure& failure) {
+        broken_contract("a data file where the import fails: " + failure.message);
+    }
+    std::vector<int> echo;
+    std::vector<long> totals;
+    if (!outcome.report || !read_report(*outcome.report, echo, totals)) broken_contract("the data file is not read back");
+    std::vector<int> expected_echo;
+    std::vector<long> expected_totals(imported.categories.size());
+    const std::size_t width = imported.count_form ? imported.categories.size() : static_cast<std::size_t>(imported.header_raters);
+    for (std::size_t i = 0; i < imported.cells.size(); ++i) {
+        const int v = imported.code_number[imported.cells[i]];
+        expected_echo.push_back(v);
+        if (imported.count_form) {
+            expected_totals[i % width] += v;
+        } else if (v > 0) {
+            ++expected_totals[static_cast<std::size_t>(v - 1)];
+        }
+    }
+    if (echo != expected_echo) broken_contract("the report echoes other numbers than the import made");
+    if (totals != expected_totals) broken_contract("the report counts other ratings than the import made");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.starts_with("#import")) {
+        const std::size_t line_end = input.find('\n');
+        const std::string_view flags = input.substr(7, line_end == std::string_view::npos ? 0 : line_end - 7);
+        run_import_input(std::string(flags), std::string(input.substr(line_end == std::string_view::npos ? size : line_end + 1)));
+        return 0;
+    }
     const fs::path data_path = work_dir() / "data.in";
     const fs::path report_path = work_dir() / "data.out";
     std::error_code ignored;

@@ -36,8 +36,10 @@ std::string check_run_contract(const run_outcome& o) {
             return "usage error: not one line naming --help";
         }
         if (o.report) return "usage error: a report was made";
+        if (o.written_data) return "usage error: a data file was written";
     }
     if (!o.data_after || *o.data_after != o.data_before) return "the data file was changed";
+    if (o.status == 2) return "";
     std::string start = title;  // what the standard output begins with
     if (o.import) {
         const std::string_view head = "*** Error ***\r\n-> ";
@@ -71,7 +73,6 @@ std::string check_run_contract(const run_outcome& o) {
         }
         return "";
     }
-    if (o.status == 2) return "";
     if (o.status != 1) return "status " + std::to_string(o.status);
     if (o.out != start) return "failed run: wrong standard output";
     const std::string head = "*** Error ***\r\n-> ";
