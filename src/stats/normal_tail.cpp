@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "stats/correct_exp.h"
 #include "stats/extended.h"
 
 namespace {
@@ -19,7 +20,7 @@ template <class X>
 double normal_cdf_over(double x) {
     const double b = static_cast<double>(X(x) * x);
     if (b > cut_off) return x > 0 ? 1.0 : 0.0;
-    const double two_pi = static_cast<double>(X(8.0f) * std::atan(1.0));
+    const double two_pi = static_cast<double>(X(8.0f) * 0x1.921fb54442d18p-1 /* pi/4 */);
     double sum = 0.0;
     double term = 1.0;
     double divisor = 3.0f;
@@ -30,7 +31,7 @@ double normal_cdf_over(double x) {
         term = static_cast<double>(X(term) * b / divisor);
         divisor = static_cast<double>(X(divisor) + 2.0f);
     } while (sum != previous);
-    return static_cast<double>(X(x) * sum / square_root(X(std::exp(b)) * two_pi) + 0.5f);
+    return static_cast<double>(X(x) * sum / square_root(X(correct_exp(b)) * two_pi) + 0.5f);
 }
 
 template <class X>
