@@ -360,6 +360,8 @@ TEST(ImportedTables, ReadBackToTheirRatingsOrFailWithNoFile) {
         std::vector<std::string> arguments = {"--import", "ratings.csv"};
         arguments.insert(arguments.end(), t.arguments.begin(), t.arguments.end());
         const program_result result = run_agreon(run_dir, arguments);
+        // The runner has failed the test; a fault that hangs would hang every table.
+        if (!result.limit_hit.empty()) break;
 
         run_outcome outcome;
         outcome.import = true;
