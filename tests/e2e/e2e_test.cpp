@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/json_check.h"
 #include "e2e/program_runner.h"
 #include "run/messages.h"
 #include "support/test_files.h"
@@ -139,7 +140,8 @@ TEST_P(EndToEnd, Run) {
         if (!it->is_symlink() && it->is_regular_file() && is_expected_file(it->path())) {
             std::string target = rel.string();
             target.resize(target.size() - expected_suffix.size());
-            expected_outputs[target] = with_crlf(read_file(it->path()));
+            // A JSON file follows JSON's conventions (LF) and is compared as JSON.
+            expected_outputs[target] = target.ends_with(".json") ? read_file(it->path()) : with_crlf(read_file(it->path()));
             continue;
         }
         if (it->is_symlink()) {
@@ -189,6 +191,13 @@ TEST_P(EndToEnd, Run) {
         auto found = after.find(name);
         if (found == after.end()) {
             ADD_FAILURE() << "no output file " << name;
+        } else if (name.ends_with(".json")) {
+            EXPECT_EQ(compare_json(found->second, content), "") << "output file " << name;
+            // The JSON holds the numbers that the report of the same run shows.
+            const std::string report = fs::path(name).replace_extension(".out").string();
+            if (after.count(report) != 0) {
+                EXPECT_EQ(compare_json_with_report(found->second, after.at(report)), "") << "output file " << name;
+            }
         } else {
             EXPECT_EQ(found->second, content) << "output file " << name;
         }

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
+// Checks of the JSON file of a run: against its expected document, and
+// against the numbers of the report that the same run wrote.
+#pragma once
+
+#include <string>
+
+// Empty when `actual` is one JSON document on one line ending in LF whose
+// structure, strings, booleans and nulls are those of `expected` and whose
+// numbers lie within a relative 1e-5 (plus 1e-8) of the expected ones;
+// otherwise what differs first.
+std::string compare_json(const std::string& actual, const std::string& expected);
+
+// Empty when every number that the report prints in its results section
+// (and in its interval section, when it has one) is what the JSON document
+// `json` holds, formatted as the report formats it; otherwise what differs.
+// A document whose status is not "ok" has nothing to compare.
+std::string compare_json_with_report(const std::string& json, const std::string& report);
