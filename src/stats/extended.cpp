@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "stats/extended.h"
 
+bool library_extended_is_native() { return extended_is_native; }
+
 #if AGREON_HAS_X87_EXTENDED
 
 namespace {

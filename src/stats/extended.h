@@ -35,6 +35,9 @@ static_assert(std::is_same_v<extended, soft_extended> ||
 // Whether the program computes with the native long double.
 inline constexpr bool extended_is_native = std::is_same_v<extended, long double>;
 
+// extended_is_native as the library was built (for the tests).
+bool library_extended_is_native();
+
 inline long double square_root(long double value) { return sqrtl(value); }
 
 // Sets the x87 to round to nearest with a 64-bit significand (some systems

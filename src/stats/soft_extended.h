@@ -9,16 +9,18 @@
 // gives, over the whole format: normal and denormal results, overflow to
 // infinity, signed zeros, infinities and NaNs (an invalid operation gives
 // the x87's "real indefinite" NaN; a NaN operand comes out quieted, and of two
-// NaNs the one with the larger significand). Only the exception flags are
+// NaNs the one with the larger significand, of equal ones the positive). Only the exception flags are
 // not modelled: every exception acts masked, as it is in a C++ program.
 //
 // What the statistics reach: integers below 2^31, floats and doubles that are
-// normal or zero, and extended values well inside 2^-300 to 2^300 in
-// magnitude (sums, products and quotients of a few floats and counts, a
-// double series whose terms stop at about 2^-60 of its sum, exp of at most
-// 55.5 and square roots of these); no
-// subnormal float, double or extended value, no infinity and no NaN in a run
-// whose statistics are defined. A divisor or a root argument that is not
+// normal or zero, and extended values of magnitude between about 2^-600 and
+// 2^100, or zero. The kappa formulas (sums, products, quotients and roots of
+// a few floats and counts) stay within about 2^-150 to 2^90 (the random
+// count matrices of the tests give 2^-144 to 2^81); the normal series of a
+// critical ratio z, a float, goes lowest: its last term, of about z^4 / 15,
+// is above 2^-600 for the smallest float z. So there is no subnormal float,
+// double or extended value, no infinity and no NaN in a run whose
+// statistics are defined. A divisor or a root argument that is not
 // positive ends the computation before it is used (the undefined-kappa
 // checks), and a stored value that overflows to infinity is caught by the
 // final finiteness check. The rest of the format is modelled all the same so

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The suite built with AGREON_SOFT_EXTENDED=ON proves the software type only
+// if the program computes with it.
+TEST(ExtendedChoice, FollowsTheBuildOption) {
+    EXPECT_EQ(library_extended_is_native(), AGREON_HAS_X87_EXTENDED && !AGREON_TEST_SOFT_EXTENDED);
+}
+
 #if AGREON_HAS_X87_EXTENDED
 
 TEST(PrepareExtendedArithmetic, SetsTheX87To64BitsRoundingToNearest) {
