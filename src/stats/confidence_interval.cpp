@@ -13,30 +13,26 @@
 #if defined(__GLIBCXX__) && !defined(BOOST_MATH_INSTRUMENT) && !defined(_GLIBCXX_IOSTREAM)
 #define _GLIBCXX_IOSTREAM 1
 #endif
+// Boost.Math reports its errors through errno and a NaN or infinite result
+// instead of an exception, also inside its own functions that use the
+// default policy: nothing may be thrown out of a run, and no code that
+// formats an exception's message (with the standard streams) is linked in.
+// The quantile is computed in double, not in a wider type.
+#define BOOST_MATH_DOMAIN_ERROR_POLICY errno_on_error
+#define BOOST_MATH_POLE_ERROR_POLICY errno_on_error
+#define BOOST_MATH_OVERFLOW_ERROR_POLICY errno_on_error
+#define BOOST_MATH_UNDERFLOW_ERROR_POLICY errno_on_error
+#define BOOST_MATH_DENORM_ERROR_POLICY errno_on_error
+#define BOOST_MATH_EVALUATION_ERROR_POLICY errno_on_error
+#define BOOST_MATH_ROUNDING_ERROR_POLICY errno_on_error
+#define BOOST_MATH_INDETERMINATE_RESULT_ERROR_POLICY errno_on_error
+#define BOOST_MATH_PROMOTE_DOUBLE_POLICY false
 #include <boost/math/distributions/students_t.hpp>
-
-namespace {
-
-// Boost.Math reports its errors through errno and a NaN or infinite
-// result instead of an exception: nothing may be thrown out of a run. The
-// quantile is computed in double, not in a wider type.
-using no_throw_policy = boost::math::policies::policy<
-    boost::math::policies::promote_double<false>,
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::underflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::denorm_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::rounding_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::indeterminate_result_error<boost::math::policies::errno_on_error>>;
-
-}  // namespace
 
 double t_quantile(int df, double probability) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     if (df < 1 || !(probability > 0 && probability < 1)) return nan;
-    const boost::math::students_t_distribution<double, no_throw_policy> distribution(df);
+    const boost::math::students_t_distribution<double> distribution(df);
     const double t = boost::math::quantile(distribution, probability);
     return std::isfinite(t) ? t : nan;
 }
