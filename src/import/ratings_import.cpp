@@ -155,17 +155,19 @@ bool same_bytes(const char* a, const char* b, std::size_t n) {
 
 label_set make_label_set(const command_options& options) {
     label_set set;
-    if (options.missing) {
-        for (const std::string& marker : *options.missing) add_text(set.index, marker, missing_value);
-    } else {
-        for (std::string_view marker : default_missing_markers) add_text(set.index, marker, missing_value);
-    }
+    // A category named by --categories is one even when it is a default
+    // marker (the command line refuses one that --missing names too).
     if (options.categories) {
         set.fixed = true;
         for (const std::string& label : *options.categories) {
             set.labels.push_back(label);
             add_text(set.index, label, static_cast<std::int32_t>(set.labels.size() - 1));
         }
+    }
+    if (options.missing) {
+        for (const std::string& marker : *options.missing) add_text(set.index, marker, missing_value);
+    } else {
+        for (std::string_view marker : default_missing_markers) add_text(set.index, marker, missing_value);
     }
     return set;
 }

@@ -131,6 +131,15 @@ const option_spec option_table[] = {
      [](command_options& o, std::string_view, std::string&) { o.version = true; }},
 };
 
+// A category of --categories that --missing names too, or nullptr.
+const std::string* missing_category(const command_options& o) {
+    if (!o.categories || !o.missing) return nullptr;
+    for (const std::string& label : *o.categories) {
+        if (std::find(o.missing->begin(), o.missing->end(), label) != o.missing->end()) return &label;
+    }
+    return nullptr;
+}
+
 std::string usage_error(const std::string& what) { return "agreon: " + what + ", see 'agreon --help'"; }
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
@@ -197,6 +206,8 @@ command_options parse_command_line(int argc, const char* const* argv) {
         o.usage_error = usage_error("--import reads RATINGS and takes no data file (" + quoted(*o.data_file) + ")");
     } else if (o.long_layout && o.id_column) {
         o.usage_error = usage_error("option '--id' does not go with --long, whose first column names the subject");
+    } else if (const std::string* both = missing_category(o)) {
+        o.usage_error = usage_error("the category " + quoted(*both) + " is also given to --missing");
     } else if (o.no_header && o.id_column && !is_column_number(*o.id_column)) {
         o.usage_error = usage_error("bad value " + quoted(*o.id_column) +
                                     " for option '--id': without a header row only a column number");

@@ -61,6 +61,20 @@ TEST(RatingsImport, OrderOfCategories) {
     }
 }
 
+// A category of --categories is one even when it is a default marker; the
+// other markers stay.
+TEST(RatingsImport, CategoriesOverDefaultMarkers) {
+    command_options o = wide();
+    o.categories = {{"yes", "NA"}};
+    const std::string text = table_of({"yes", "NA", "N/A"});
+    const ratings_table table = read_table(text, 0);
+    const imported_ratings r = import_ratings(table, o, "t.csv");
+    EXPECT_EQ(r.ratings, 16);  // 24 cells, 8 of them N/A
+    EXPECT_EQ(r.missing_cells, 8);
+    EXPECT_EQ(r.categories[r.code_number[r.cells[0]] - 1], "yes");
+    EXPECT_EQ(r.categories[r.code_number[r.cells[1]] - 1], "NA");
+}
+
 // A subject may hold at most 32767 ratings of one category: only the long
 // layout with so many raters can get there.
 TEST(RatingsImport, RatingsOfOneCategoryAtMost32767) {

@@ -140,6 +140,7 @@ TEST(CommandLine, ImportUsageErrors) {
         {{"--import", "r.csv", "--long=yes"}, "option '--long' takes no value"},
         {{"--IMPORT", "r.csv"}, "unknown option '--IMPORT'"},
         {{"--import", "r.csv", "--", "x.dat"}, "--import reads RATINGS and takes no data file ('x.dat')"},
+        {{"--import", "r.csv", "--missing", "-", "--categories", "a,-"}, "the category '-' is also given to --missing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse(c.args).usage_error, "agreon: " + std::string(c.message) + ", see 'agreon --help'") << c.message;
