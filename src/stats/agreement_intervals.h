@@ -5,27 +5,11 @@
 // docs/intervals.md.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "stats/confidence_interval.h"
+#include "stats/interval_record.h"
 
 struct kappa_results;
 struct run_context;
 struct subject_cells;
-
-struct agreement_intervals {
-    double level = 95;                 // percent
-    int df = 0;                        // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
-    double t = 0;                      // their interval factor, interval_factor(df, level)
-    std::int64_t ratings = 0;                     // T, every rating
-    std::vector<std::int64_t> category_ratings;   // t_j
-    std::vector<estimate> category;    // kappa_j, one per category
-    estimate overall;                  // the overall kappa
-    estimate gwet_ac1;
-    estimate brennan_prediger;
-    estimate krippendorff_alpha;
-};
 
 // The linearized standard errors of the per-category and overall kappas,
 // computed in double from the counts, and their intervals at `level`

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "stats/agreement_intervals.h"
+#include "stats/interval_record.h"
 #include "stats/subject_cells.h"
 
 namespace {
