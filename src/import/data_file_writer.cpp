@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "import/data_file_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -13,6 +14,11 @@ bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // `text` with every control byte written as a blank.
 void put_clean(text_output& out, std::string_view text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); });
+    if (control == text.end()) {
+        put_raw(out, text);
+        return;
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (is_control(static_cast<unsigned char>(text[i]))) {

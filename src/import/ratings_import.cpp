@@ -350,14 +350,17 @@ imported_ratings import_wide(const ratings_table& table, const command_options& 
         check_width(m, row, width, false, header);
         const table_cell* cells = table.cells.data() + row.first_cell;
         std::int64_t rated = 0;
-        // The rater columns: all but the identifier's.
+        // The rater columns: those before the identifier's and those after it.
         std::uint16_t* code = next;
-        for (std::size_t c = 0; c < width; ++c) {
-            if (c == id_column) continue;
-            const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
-            *code++ = static_cast<std::uint16_t>(n + 1);
-            rated += n != missing_value;
-        }
+        const auto read_columns = [&](std::size_t from, std::size_t to) {
+            for (std::size_t c = from; c < to; ++c) {
+                const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
+                *code++ = static_cast<std::uint16_t>(n + 1);
+                rated += n >= 0;
+            }
+        };
+        read_columns(0, std::min(id_column, width));
+        if (id_column < width) read_columns(id_column + 1, width);
         r.ratings += rated;
         r.missing_cells += static_cast<std::int64_t>(raters) - rated;
         const imported_subject subject{id_column < width ? cells[id_column].text : std::string_view(), row.line};
