@@ -175,8 +175,9 @@ rounded round_to(const unrounded& x, format f) {
     std::int64_t keep = f.precision;
     if (x.exponent < f.min_exponent) keep -= static_cast<std::int64_t>(f.min_exponent) - x.exponent;
     if (keep <= 0) {
-        // At most twice half the smallest subnormal: above the half it rounds
-        // up to that subnormal, at the half (a tie) and below it to zero.
+        // Below the smallest subnormal s: keep 0 is a value in [s/2, s), which
+        // rounds up to s above s/2 and to zero at s/2 (a tie); anything less
+        // rounds to zero.
         const bool above_half = keep == 0 && !is_zero(u128{x.significand.hi & ~top_bit, x.significand.lo});
         if (above_half) {
             r.magnitude = 1;
