@@ -148,3 +148,20 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     if (d.empty() && report.find("% interval", section) == std::string::npos) d = "no level in the section";
     return d;
 }
+
+std::string check_run_json(const std::string& text, int status, const std::string& err, const std::string& report) {
+    if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) return "not one line ending in LF";
+    if (!json::accept(text)) return "not valid JSON";
+    const json doc = json::parse(text);
+    if (status == 0) {
+        if (doc["status"] != "ok") return "status " + doc["status"].dump() + " after a completed run";
+        return compare_json_with_report(text, report);
+    }
+    if (doc["status"] != "error") return "status " + doc["status"].dump() + " after a failed run";
+    const std::string start = "*** Error ***\r\n-> ";
+    const auto end = err.find("\r\n", start.size());
+    if (!err.starts_with(start) || end == std::string::npos) return "no error block";
+    const std::string message = err.substr(start.size(), end - start.size());
+    if (!doc.contains("message") || doc["message"] != message) return "message " + doc.value("message", json()).dump() + " is not " + message;
+    return "";
+}

@@ -16,3 +16,9 @@ std::string compare_json(const std::string& actual, const std::string& expected)
 // `json` holds, formatted as the report formats it; otherwise what differs.
 // A document whose status is not "ok" has nothing to compare.
 std::string compare_json_with_report(const std::string& json, const std::string& report);
+
+// Empty when `json` is the JSON file of a run that ended with `status` and
+// the error stream `err`: one line, valid, "ok" with the numbers of
+// `report` for status 0, otherwise "error" with the message of the error
+// block.
+std::string check_run_json(const std::string& json, int status, const std::string& err, const std::string& report);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/json_check.h"
 #include "e2e/program_runner.h"
 #include "support/run_contract.h"
 #include "support/test_files.h"
@@ -147,6 +148,59 @@ TEST(BadInputs, EveryRunKeepsTheContract) {
     }
     RecordProperty("inputs", inputs);
     std::printf("%d bad inputs tried\n", inputs);
+}
+
+// The bad inputs once more, each run plain and with --ci --json: the same
+// console and status, the same report up to the end of the plain one (then
+// the interval section, after a completed run), and a JSON file that
+// parses, says "ok" exactly when the run completed, holds the error's
+// message otherwise, and holds the numbers of its report.
+TEST(BadInputs, IntervalsAndJsonChangeNothingOfTheClassicRun) {
+    const std::vector<std::string> seeds = seed_files();
+    ASSERT_FALSE(seeds.empty());
+    constexpr int inputs = 500;
+    mutator gen;
+    temp_dir dir;
+    const fs::path data_path = dir.path / "data.in";
+    const fs::path report_path = dir.path / "data.out";
+    const fs::path json_path = dir.path / "data.json";
+    int broken = 0;
+    for (int i = 0; i < inputs && broken < 10; ++i) {
+        std::string data = seeds[gen.below(seeds.size())];
+        for (std::size_t changes = gen.below(3); changes > 0; --changes) gen.mutate_once(data);
+        write_file(data_path, data);
+        std::error_code ignored;
+        fs::remove(report_path, ignored);
+        fs::remove(json_path, ignored);
+        const program_result plain = run_agreon(dir.path, {"data.in"});
+        const std::string plain_report = read_file(report_path);
+        fs::remove(report_path, ignored);
+        const program_result extended = run_agreon(dir.path, {"--ci", "--json", "data.in"});
+        const std::string report = read_file(report_path);
+        const std::string json = read_file(json_path);
+        std::string problem;
+        if (!plain.limit_hit.empty() || !extended.limit_hit.empty()) {
+            problem = "stopped by a limit";
+        } else if (plain.status != extended.status || plain.out != extended.out || plain.err != extended.err) {
+            problem = "the console or the status differ";
+        } else if (report.compare(0, plain_report.size(), plain_report) != 0) {
+            problem = "the classic report differs";
+        } else if (plain.status == 0 && report.compare(plain_report.size(), 30, "*** Confidence intervals ***\r\n") != 0) {
+            problem = "no interval section after the results";
+        } else if (plain.status != 0 && report.size() != plain_report.size()) {
+            problem = "a failed run's report goes on";
+        } else if (problem = check_run_json(json, plain.status, plain.err, report); !problem.empty()) {
+            problem = "data.json: " + problem;
+        } else if (read_file(data_path) != data) {
+            problem = "the data file changed";
+        }
+        if (!problem.empty()) {
+            const fs::path kept = fs::temp_directory_path() / ("agreon-json-broken-" + std::to_string(i) + ".in");
+            write_file(kept, data);
+            ADD_FAILURE() << "input " << i << ": " << problem << " (input kept in " << kept << ")";
+            ++broken;
+        }
+    }
 }
 
 // ---- Tables of raw ratings through --import.
