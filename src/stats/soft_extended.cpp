@@ -460,8 +460,8 @@ soft_extended operator/(soft_extended a, soft_extended b) {
     if (b.cls == kind::zero) return a.cls == kind::zero ? indefinite() : make_infinity(negative);
     if (a.cls == kind::zero) return make_zero(negative);
     // The numerator's significand shifted so that the quotient has 64 bits;
-    // the remainder gives the bit after them and whether any other follows
-    // (it is at the half exactly when twice the remainder is the divisor).
+    // the remainder gives the bit after them and whether any other follows.
+    // (A quotient of two 64-bit significands never lies exactly halfway.)
     u128 numerator;
     std::int32_t exponent;
     if (a.significand < b.significand) {
@@ -472,9 +472,8 @@ soft_extended operator/(soft_extended a, soft_extended b) {
         exponent = a.exponent - b.exponent;
     }
     const division d = divide(numerator, b.significand);
-    const bool half_or_more = d.remainder >= b.significand - d.remainder;
-    const bool more = half_or_more ? d.remainder != b.significand - d.remainder : d.remainder != 0;
-    const u128 quotient{d.quotient, (half_or_more ? top_bit : 0) | (more ? 1u : 0u)};
+    const bool above_half = d.remainder > b.significand - d.remainder + 1;
+    const u128 quotient{d.quotient, (above_half ? top_bit : 0) | (d.remainder != 0 ? 1u : 0u)};
     return round_extended({negative, exponent, quotient});
 }
 

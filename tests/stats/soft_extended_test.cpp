@@ -26,6 +26,10 @@ namespace {
 
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 constexpr int random_count = 1'000'000;  // operands of each random test
+// The exponents of the extended values the statistics reach (2^-600 to
+// 2^100, see soft_extended.h), with a margin.
+constexpr int reach_low = -660;
+constexpr int reach_high = 160;
 
 x87_bits bits_of(long double value) {
     unsigned char raw[sizeof(long double)];
@@ -102,7 +106,7 @@ struct operands {
     // Mostly the statistics' range, some edges and specials.
     x87_bits any() {
         const int pick = uniform(0, 19);
-        if (pick < 14) return finite(-300, 300);
+        if (pick < 14) return finite(reach_low, reach_high);
         if (pick < 16) return finite(-16382, 16383);
         return special();
     }
@@ -135,10 +139,22 @@ struct mismatches {
 using binary_native = std::function<long double(long double, long double)>;
 using binary_soft = std::function<soft_extended(soft_extended, soft_extended)>;
 
+// Whether `v` is held as its x87 bits read back: a result that only encodes
+// like the x87's (a finite value whose exponent reads as an infinity's, for
+// one) would go wrong in the next operation.
+bool canonical(soft_extended v) {
+    const soft_extended w = from_x87_bits(to_x87_bits(v));
+    if (v.cls != w.cls || v.negative != w.negative) return false;
+    if (v.cls == soft_extended::kind::zero) return true;
+    return v.significand == w.significand && (v.cls != soft_extended::kind::finite || v.exponent == w.exponent);
+}
+
 void check_binary(mismatches& m, x87_bits a, x87_bits b, const binary_native& nat, const binary_soft& soft) {
     const x87_bits want = bits_of(nat(native(a), native(b)));
-    const x87_bits got = to_x87_bits(soft(from_x87_bits(a), from_x87_bits(b)));
+    const soft_extended result = soft(from_x87_bits(a), from_x87_bits(b));
+    const x87_bits got = to_x87_bits(result);
     if (!(want == got)) m.add(hex(a) + " , " + hex(b) + " -> x87 " + hex(want) + ", soft " + hex(got));
+    if (!canonical(result)) m.add(hex(a) + " , " + hex(b) + ": not held as " + hex(got));
 }
 
 struct binary_operation {
@@ -184,8 +200,10 @@ TEST(SoftExtended, RandomSquareRootsMatchTheX87) {
     for (int i = 0; i < random_count; ++i) {
         const x87_bits a = g.any();
         const x87_bits want = bits_of(sqrtl(native(a)));
-        const x87_bits got = to_x87_bits(square_root(from_x87_bits(a)));
+        const soft_extended result = square_root(from_x87_bits(a));
+        const x87_bits got = to_x87_bits(result);
         if (!(want == got)) m.add(hex(a) + " -> x87 " + hex(want) + ", soft " + hex(got));
+        if (!canonical(result)) m.add(hex(a) + ": not held as " + hex(got));
     }
 }
 
@@ -313,6 +331,8 @@ std::vector<x87_bits> edge_values() {
                  {top_bit, static_cast<std::uint16_t>(sign | 1)},  // smallest normal
                  {top_bit, static_cast<std::uint16_t>(sign | 0x3fff)},  // 1
                  {~std::uint64_t{0}, static_cast<std::uint16_t>(sign | 0x3fff)},
+                 {top_bit, static_cast<std::uint16_t>(sign | (16383 - 600))},  // the statistics' range
+                 {~std::uint64_t{0}, static_cast<std::uint16_t>(sign | (16383 + 100))},
                  {~std::uint64_t{0}, static_cast<std::uint16_t>(sign | 0x7ffe)},  // largest finite
                  {top_bit, top},                                  // infinity
                  {0xc000000000000000u, top},                      // quiet NaNs
@@ -363,18 +383,23 @@ TEST(SoftExtended, CraftedTiesAndExactResultsMatchTheX87) {
     const std::vector<crafted_case> cases = {
         {"a + half an ulp of a (a tie)", 0,
          [](operands& g) {
-             const x87_bits a = g.finite(-300, 300);
+             const x87_bits a = g.finite(reach_low, reach_high);
              return std::pair{a, make(g.coin(), (a.sign_exponent & 0x7fff) - 16383 - 64, top_bit)};
+         }},
+        {"the largest finite values and half an ulp or more: overflow by rounding", 0,
+         [](operands& g) {
+             const bool negative = g.coin();
+             return std::pair{make(negative, 16383, ~std::uint64_t{0}), make(negative, 16383 - 64, g.significand())};
          }},
         {"a - half an ulp below a power of two", 1,
          [](operands& g) {
-             const x87_bits a = make(g.coin(), g.uniform(-300, 300), top_bit);
+             const x87_bits a = make(g.coin(), g.uniform(reach_low, reach_high), top_bit);
              const bool same = (a.sign_exponent & 0x8000) != 0;
              return std::pair{a, make(same, (a.sign_exponent & 0x7fff) - 16383 - 65 + g.uniform(0, 2), top_bit | (g.bits() & 1))};
          }},
         {"a - (a give or take a few ulps): cancellation", 1,
          [](operands& g) {
-             x87_bits a = g.finite(-300, 300);
+             x87_bits a = g.finite(reach_low, reach_high);
              x87_bits b = a;
              b.significand += g.uniform(-3, 3);
              if ((b.significand & top_bit) == 0) b = a;
@@ -382,8 +407,8 @@ TEST(SoftExtended, CraftedTiesAndExactResultsMatchTheX87) {
          }},
         {"odd 33-bit x odd 32- or 33-bit significands (ties and near-ties)", 2,
          [](operands& g) {
-             return std::pair{make(g.coin(), g.uniform(-300, 300), odd_in(g, 33) << 31),
-                              make(g.coin(), g.uniform(-300, 300), odd_in(g, g.uniform(32, 33)) << (64 - 33))};
+             return std::pair{make(g.coin(), g.uniform(reach_low, reach_high), odd_in(g, 33) << 31),
+                              make(g.coin(), g.uniform(reach_low, reach_high), odd_in(g, g.uniform(32, 33)) << (64 - 33))};
          }},
         {"tie products at the top and in the denormals", 2,
          [](operands& g) {
@@ -394,8 +419,8 @@ TEST(SoftExtended, CraftedTiesAndExactResultsMatchTheX87) {
          }},
         {"exact quotients (b x c) / b", 3,
          [](operands& g) {
-             const long double b = native(make(g.coin(), g.uniform(-300, 300), odd_in(g, g.uniform(1, 32)) << 32));
-             const long double c = native(make(g.coin(), g.uniform(-300, 300), odd_in(g, g.uniform(1, 32)) << 32));
+             const long double b = native(make(g.coin(), g.uniform(reach_low, reach_high), odd_in(g, g.uniform(1, 32)) << 32));
+             const long double c = native(make(g.coin(), g.uniform(reach_low, reach_high), odd_in(g, g.uniform(1, 32)) << 32));
              return std::pair{bits_of(b * c), bits_of(b)};
          }},
     };
@@ -411,7 +436,7 @@ TEST(SoftExtended, CraftedTiesAndExactResultsMatchTheX87) {
     operands g;
     mismatches roots{"roots of exact squares"};
     for (int i = 0; i < 100'000; ++i) {
-        const long double r = native(make(false, g.uniform(-300, 300), odd_in(g, g.uniform(1, 32)) << 32));
+        const long double r = native(make(false, g.uniform(reach_low, reach_high), odd_in(g, g.uniform(1, 32)) << 32));
         const x87_bits a = bits_of(r * r);
         if (!(bits_of(sqrtl(native(a))) == to_x87_bits(square_root(from_x87_bits(a))))) roots.add(hex(a));
     }
