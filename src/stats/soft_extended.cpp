@@ -472,7 +472,7 @@ soft_extended operator/(soft_extended a, soft_extended b) {
         exponent = a.exponent - b.exponent;
     }
     const division d = divide(numerator, b.significand);
-    const bool above_half = d.remainder > b.significand - d.remainder + 1;
+    const bool above_half = d.remainder > b.significand - d.remainder;
     const u128 quotient{d.quotient, (above_half ? top_bit : 0) | (d.remainder != 0 ? 1u : 0u)};
     return round_extended({negative, exponent, quotient});
 }
