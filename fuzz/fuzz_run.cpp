@@ -3,7 +3,9 @@
 // contents, through the same entry function as the program's main, on a
 // file in a private temporary directory. After every input the run must
 // keep its contract (see tests/support/run_contract.h); when it does not,
-// the input is failed by aborting.
+// the input is failed by aborting. The same data file then runs with --ci
+// --json, which must give the same console, status and classic report, and
+// a JSON file that says what the run did (tests/e2e/json_check.h).
 //
 // An input that begins with a line "#import FLAGS" is a table of raw
 // ratings instead (the rest of the input), run through --import with the
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/json_check.h"
 #include "import/csv_table.h"
 #include "import/ratings_import.h"
 #include "run/fatal_error.h"
@@ -184,6 +187,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string broken = check_run_contract(outcome);
     if (!broken.empty()) {
         std::fprintf(stderr, "contract broken: %s\n", broken.c_str());
+        std::abort();
+    }
+
+    // Once more with --ci --json: the classic run as before, then the
+    // interval section, and a JSON file that says what the run did.
+    const fs::path json_path = work_dir() / "data.json";
+    fs::remove(report_path, ignored);
+    fs::remove(json_path, ignored);
+    const char* extended_argv[] = {"agreon", "--ci", "--json", argument.c_str(), nullptr};
+    console extended_con;
+    extended_con.out = memory_output();
+    extended_con.err = memory_output();
+    const int status = run_program(4, extended_argv, extended_con);
+    const std::string report = fs::exists(report_path) ? read_file(report_path) : "";
+    std::string problem;
+    if (status != outcome.status || pending_text(extended_con.out) != outcome.out ||
+        pending_text(extended_con.err) != outcome.err) {
+        problem = "the console or the status differ with --ci --json";
+    } else if (report.compare(0, outcome.report.value_or("").size(), outcome.report.value_or("")) != 0) {
+        problem = "the classic report differs with --ci --json";
+    } else {
+        problem = check_run_json(fs::exists(json_path) ? read_file(json_path) : "", status, outcome.err, report);
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "contract broken: %s\n", problem.c_str());
         std::abort();
     }
     return 0;

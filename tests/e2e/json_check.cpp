@@ -63,6 +63,16 @@ std::string fixed3(const json& v, bool classic) {
     return format("%.3f", classic ? stored(v) : v.get<double>());
 }
 
+// A new value as the report may show it: the JSON holds it to 10
+// significant digits, so near a tie of the third decimal (0.5125) the
+// report's rounding of the full double may go either way.
+bool shows_value(const std::string& shown, const json& v) {
+    if (v.is_null()) return shown == "-";
+    const double x = v.get<double>();
+    return shown == format("%.3f", x) || shown == format("%.3f", x + 1e-9 * std::fabs(x)) ||
+           shown == format("%.3f", x - 1e-9 * std::fabs(x));
+}
+
 std::vector<std::string> words_of(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -127,16 +137,23 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     }
     const auto section = report.find("*** Confidence intervals ***");
     if (section == std::string::npos) return d;
+    auto expect_new = [&d](const std::string& shown, const json& v, const std::string& what) {
+        if (d.empty() && !shows_value(shown, v)) d = what + ": the report shows " + shown + ", the JSON " + v.dump();
+    };
     auto expect_line = [&](const std::string& label, const json& e, bool classic) {
         const std::vector<std::string> w = line_after(report, label, section);
         if (w.size() != 4) {
             if (d.empty()) d = "no interval line " + label;
             return;
         }
-        expect(w[0], fixed3(e.contains("value") ? e["value"] : e["kappa"], classic), label + " value");
-        expect(w[1], fixed3(e["se"], false), label + " s.e.");
-        expect(w[2], e["ci"].is_null() ? "-" : fixed3(e["ci"][0], false), label + " lower");
-        expect(w[3], e["ci"].is_null() ? "-" : fixed3(e["ci"][1], false), label + " upper");
+        if (classic) {
+            expect(w[0], fixed3(e["kappa"], true), label + " value");
+        } else {
+            expect_new(w[0], e["value"], label + " value");
+        }
+        expect_new(w[1], e["se"], label + " s.e.");
+        expect_new(w[2], e["ci"].is_null() ? json() : e["ci"][0], label + " lower");
+        expect_new(w[3], e["ci"].is_null() ? json() : e["ci"][1], label + " upper");
     };
     for (std::size_t j = 0; table && j < categories.size(); ++j) {
         expect_line("Kappa, category # " + std::to_string(j + 1), categories[j], true);
