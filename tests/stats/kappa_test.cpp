@@ -7,22 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "run/run_context.h"
+#include "support/count_matrix.h"
 
 namespace {
 
 // A run whose counts are `rows` (one row of category counts per subject).
 struct counts_fixture {
     run_context ctx;
-    explicit counts_fixture(const std::vector<std::vector<int>>& rows) {
-        ctx.n_subjects = static_cast<std::int16_t>(rows.size());
-        ctx.n_categories = static_cast<std::int16_t>(rows.at(0).size());
-        ctx.counts = imatrix(ctx.n_subjects, ctx.n_categories);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            for (std::size_t j = 0; j < rows[i].size(); ++j) {
-                ctx.counts.rows[i][j] = static_cast<std::int16_t>(rows[i][j]);
-            }
-        }
-    }
+    explicit counts_fixture(const std::vector<std::vector<int>>& rows) { set_counts(ctx, rows); }
 };
 
 // Stored floats are compared exactly: the nine-digit literals name them.
