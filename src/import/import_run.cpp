@@ -84,11 +84,14 @@ void check_output_names(int ratings_fd, const std::string& ratings, const run_fi
     }
     name_status data_status;
     const bool data_exists = status_of_name(files.data_name.c_str(), false, data_status);
-    name_status report_status;
-    const bool report_is_data = files.report_name == files.data_name ||
-                                (data_exists && status_of_name(files.report_name.c_str(), true, report_status) &&
-                                 same_file(report_status, data_status));
-    if (report_is_data) {
+    // Whether the output `name` is the data file: the same name, or a name
+    // of the existing data file (a link, another spelling).
+    auto is_data_file = [&](const std::string& name) {
+        name_status status;
+        return name == files.data_name ||
+               (data_exists && status_of_name(name.c_str(), true, status) && same_file(status, data_status));
+    };
+    if (is_data_file(files.report_name)) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " would be its own report: give it another extension with --output...");
     }
@@ -97,10 +100,7 @@ void check_output_names(int ratings_fd, const std::string& ratings, const run_fi
             fatal_error(table + " is also the JSON file " + quoted(files.json_name) +
                         ": name another data file with --output...");
         }
-        name_status json_status;
-        if (files.json_name == files.data_name ||
-            (data_exists && status_of_name(files.json_name.c_str(), true, json_status) &&
-             same_file(json_status, data_status))) {
+        if (is_data_file(files.json_name)) {
             fatal_error("Data file " + quoted(files.data_name) +
                         " would be its own JSON file: give it another extension with --output...");
         }
@@ -163,7 +163,7 @@ void run_import(const command_options& options, text_output& console_out, run_fi
     const imported_ratings imported = import_ratings(table, options, ratings);
     files.labels.assign(imported.categories.begin(), imported.categories.end());
 
-    const std::string_view file_name = std::string_view(ratings).substr(ratings.rfind('/') + 1);
+    const std::string_view file_name = file_name_of(ratings);
     file_replacement data_file;
     bool written = open_replacement(data_file, files.data_name);
     if (written) {

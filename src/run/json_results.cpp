@@ -19,7 +19,7 @@ void put_note(json_writer& w, estimate_note note) {
     }
 }
 
-// "se", "ci" and "note" of an estimate.
+// "se" and "ci" of an estimate (null when it has no standard error).
 void put_interval(json_writer& w, const estimate& e) {
     put_key(w, "se");
     if (e.has_se) {

@@ -131,11 +131,10 @@ int run_program(int argc, const char* const* argv, console& con) {
     int status = 0;
     if (!failure_message.empty()) {
         // A JSON file, once due, never keeps the results of an earlier run.
-        const std::string& json_name = !ctx.json_name.empty() ? ctx.json_name
-                                       : files.json_due       ? files.json_name
-                                                              : ctx.json_name;
-        if (!json_name.empty()) {
-            write_whole_file(json_name, error_json({files.data_name, files.report_name}, failure_message));
+        // It is due once its name has passed every check: in the import
+        // (files.json_due) or when the data file was opened (ctx.json_name).
+        if (files.json_due || !ctx.json_name.empty()) {
+            write_whole_file(files.json_name, error_json({files.data_name, files.report_name}, failure_message));
         }
         write_error_block(con.err, failure_message);
         status = 1;

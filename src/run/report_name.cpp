@@ -7,9 +7,13 @@ std::string derive_report_name(std::string_view argument) {
     return name;
 }
 
-std::string derive_name_beside(std::string_view path, std::string_view extension) {
+std::string_view file_name_of(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    const std::size_t file_start = slash == std::string_view::npos ? 0 : slash + 1;
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string derive_name_beside(std::string_view path, std::string_view extension) {
+    const std::size_t file_start = path.size() - file_name_of(path).size();
     const std::size_t dot = path.find('.', file_start);
     std::string name(path.substr(0, dot));
     name += extension;

@@ -17,3 +17,6 @@ std::string derive_report_name(std::string_view argument);
 // `extension` (".in" for the data file written from a table, ".out" for the
 // report of that data file). Dots in the directories do not count.
 std::string derive_name_beside(std::string_view path, std::string_view extension);
+
+// The file name of `path`: what follows its last "/" (all of it when it has none).
+std::string_view file_name_of(std::string_view path);
