@@ -10,6 +10,7 @@
 #include "import/data_file_writer.h"
 #include "import/ratings_import.h"
 #include "run/fatal_error.h"
+#include "run/output_checks.h"
 #include "run/platform_files.h"
 #include "run/replace_file.h"
 #include "run/report_name.h"
@@ -54,26 +55,11 @@ bool read_all(int fd, file_bytes& bytes) {
     }
 }
 
-// True when the existing file `name` is a plain file whose first line is
-// the marker line of an import.
-bool is_earlier_import(const std::string& name) {
-    descriptor f{open_for_reading(name.c_str())};
-    if (f.fd < 0) return false;
-    std::string start(import_marker.size(), '\0');
-    std::size_t got = 0;
-    while (got < start.size()) {
-        const std::ptrdiff_t n = read_bytes(f.fd, start.data() + got, start.size() - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    start.resize(got);
-    return is_import_marker(start);
-}
-
 // The refusals that keep every file a user owns: RATINGS is never an
-// output, the report is never the data file, and an existing data file is
-// replaced only when an earlier import wrote it.
-void check_output_names(int ratings_fd, const std::string& ratings, const run_files& files) {
+// output, the report is never the data file, an existing data file is
+// replaced only when an earlier import wrote it, and the report and the
+// JSON file only when they are files of this program.
+void check_output_names(int ratings_fd, const std::string& ratings, run_files& files) {
     const std::string table = "Table " + quoted(ratings);
     if (names_open_file(ratings_fd, files.data_name.c_str())) {
         fatal_error(table + " is also the data file: name another with --output...");
@@ -105,10 +91,13 @@ void check_output_names(int ratings_fd, const std::string& ratings, const run_fi
                         " would be its own JSON file: give it another extension with --output...");
         }
     }
-    if (data_exists && (!data_status.regular_file || !is_earlier_import(files.data_name))) {
+    const existing_file data_file = check_output(files.data_file, files.data_name, output_role::data_file);
+    if (data_file == existing_file::directory || data_file == existing_file::foreign) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " exists and was not written by an import: remove it or name another with --output...");
     }
+    check_report_name(files);
+    check_json_name(files);
 }
 
 // Ends the run when the reader found a fault.
@@ -155,7 +144,6 @@ void run_import(const command_options& options, text_output& console_out, run_fi
             fatal_error("Table " + quoted(ratings) + " not found...");
         }
         check_output_names(in.fd, ratings, files);
-        files.json_due = !files.json_name.empty();
         if (!read_all(in.fd, bytes)) fatal_error("Table " + quoted(ratings) + " could not be read...");
     }
     const ratings_table table = read_table(bytes.text(), options.delimiter);
@@ -164,13 +152,17 @@ void run_import(const command_options& options, text_output& console_out, run_fi
     files.labels.assign(imported.categories.begin(), imported.categories.end());
 
     const std::string_view file_name = file_name_of(ratings);
-    file_replacement data_file;
-    bool written = open_replacement(data_file, files.data_name);
+    text_output data_file;
+    bool written = open_output_text(files.data_file, data_file);
     if (written) {
-        write_data_file(data_file.out, imported, ratings, options.title ? *options.title : file_name);
-        written = commit_replacement(data_file);
+        write_data_file(data_file, imported, ratings, options.title ? *options.title : file_name);
+        close_output(data_file);
+        written = !data_file.write_failed;
     }
-    if (!written) fatal_error("Data file " + quoted(files.data_name) + " could not be written...");
+    if (!written) {
+        discard_output(files.data_file);
+        fatal_error("Data file " + quoted(files.data_name) + " could not be written...");
+    }
 
     put_text(console_out, "Imported " + counted(static_cast<std::int64_t>(imported.subjects.size()), "subject") +
                               ", " + counted(static_cast<std::int64_t>(imported.rater_count), "rater") + ", " +

@@ -8,9 +8,11 @@
 #include "run/text_output.h"
 
 // Imports the table of `options.import_file` and sets `files` to the files
-// of the classic run on the data file written (with --json the JSON name,
-// and `json_due` once every output name is checked), and the category
-// labels. Ends the run through fatal_error, with no data file written, when
-// the table, an option's value against it or an output name is at fault.
-// On success the summary line is on `console_out`.
+// of the classic run on the data file written (with --json the JSON name),
+// every output name checked, and the category labels. The data file is
+// written whole into its temporary file (files.data_file), which the
+// classic run reads and the end of the run puts in place. Ends the run
+// through fatal_error, with no data file written, when the table, an
+// option's value against it or an output name is at fault. On success the
+// summary line is on `console_out`.
 void run_import(const command_options& options, text_output& console_out, run_files& files);

@@ -2,6 +2,8 @@
 // What the program writes to the console.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "run/text_output.h"
@@ -20,5 +22,10 @@ struct console {
 void write_title_line(text_output& out);
 // "All kappa results in file '%s'\n".
 void write_completion_line(text_output& out, std::string_view report_name);
-// The three-line error block naming `message`.
-void write_error_block(text_output& err, std::string_view message);
+// The error block naming `message`: "*** Error ***", "-> " and the message,
+// a further "-> " line for each of `notes` (what became of the outputs when
+// that is not the usual), "*** End ***".
+void write_error_block(text_output& err, std::string_view message, std::span<const std::string> notes = {});
+
+// Texts from a table, a path or an argument reach the console through
+// console_safe (run/utf8_text.h), which shows their control bytes as \xHH.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "run/interrupts.h"
 #include "run/platform_files.h"
 #include "run/program_flow.h"
 #include "stats/extended.h"
@@ -6,6 +7,7 @@
 int main(int argc, char** argv) {
     prepare_extended_arithmetic();
     prepare_console();
+    prepare_interrupts();
     console con;
     attach_output(con.out, 1, false);
     attach_output(con.err, 2, false);

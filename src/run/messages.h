@@ -94,6 +94,24 @@ inline constexpr std::array import_forms = {
     std::string_view("Table '*' has no subject with 2 ratings, kappa needs them..."),
 };
 
+// The messages about the outputs' names, in every run: a name held by a
+// file the program did not write, a temporary file that cannot be made, a
+// name taken during the run.
+inline constexpr std::array output_forms = {
+    std::string_view("File '*' exists and is not a report of this program: move it away or name another output..."),
+    std::string_view("File '*' exists and is not a JSON file of this program: move it away or name another output..."),
+    std::string_view("Could not create a temporary file beside '*': is its folder writable?..."),
+    std::string_view("File '*' appeared during the run and was not written by this program: it was left as it is..."),
+    std::string_view("Could not put the output file '*' in place..."),
+};
+
+// The further lines of an error block that say what became of an earlier
+// run's outputs.
+inline constexpr std::array output_notes = {
+    std::string_view("The report '*' of an earlier run was left as it was..."),
+    std::string_view("The JSON file '*' still holds the results of an earlier run: it could not be replaced..."),
+};
+
 // True when `message` has the form `form` (import_forms), each `*` standing
 // for any text.
 constexpr bool has_form(std::string_view message, std::string_view form) {
@@ -110,6 +128,14 @@ constexpr bool has_form(std::string_view message, std::string_view form) {
 // True when `message` is one of the messages of an import.
 constexpr bool is_import_message(std::string_view message) {
     for (std::string_view form : import_forms) {
+        if (has_form(message, form)) return true;
+    }
+    return false;
+}
+
+// True when `message` is one of the messages about the outputs' names.
+constexpr bool is_output_message(std::string_view message) {
+    for (std::string_view form : output_forms) {
         if (has_form(message, form)) return true;
     }
     return false;

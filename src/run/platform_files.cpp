@@ -103,6 +103,8 @@ bool status_of_name(const char* path, bool follow_link, name_status& status) {
     if (!known) return false;
     status.regular_file =
         on_disk && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.link = !follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     status.device = info.dwVolumeSerialNumber;
     status.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;
@@ -127,6 +129,26 @@ bool names_open_file(int fd, const char* path) {
 
 bool rename_replacing(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+int rename_without_replacing(const char* from, const char* to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0) return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
+}
+
+int open_plain_file(const char* path) {
+    name_status status;
+    if (!status_of_name(path, false, status) || !status.regular_file) return -1;
+    int fd = ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return -1;
+    struct _stat64 opened {};
+    if (::_fstat64(fd, &opened) != 0 || (opened.st_mode & _S_IFMT) != _S_IFREG) {
+        ::_close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void prepare_console() {
@@ -181,6 +203,8 @@ bool status_of_name(const char* path, bool follow_link, name_status& status) {
     struct stat st {};
     if ((follow_link ? ::stat(path, &st) : ::lstat(path, &st)) != 0) return false;
     status.regular_file = S_ISREG(st.st_mode);
+    status.directory = S_ISDIR(st.st_mode);
+    status.link = S_ISLNK(st.st_mode);
     status.device = static_cast<std::uint64_t>(st.st_dev);
     status.file = static_cast<std::uint64_t>(st.st_ino);
     return true;
@@ -194,6 +218,35 @@ bool names_open_file(int fd, const char* path) {
 }
 
 bool rename_replacing(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+int rename_without_replacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // A second name made by link fails when `to` exists; the first is then
+    // removed.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // A file system without hard links: the name is checked, then taken.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) return EEXIST;
+    return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+int open_plain_file(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 void prepare_console() {
     // A console that has gone away must not end the run: its writes fail

@@ -45,6 +45,8 @@ bool names_open_file(int fd, const char* path);
 // numbers that tell one file from another.
 struct name_status {
     bool regular_file = false;
+    bool directory = false;
+    bool link = false;  // a symbolic link (looked at without following it)
     std::uint64_t device = 0;
     std::uint64_t file = 0;
 };
@@ -61,6 +63,19 @@ inline bool same_file(const name_status& a, const name_status& b) {
 
 // Renames the file `from` to `to`, replacing a file `to` in one step.
 bool rename_replacing(const char* from, const char* to);
+
+// Renames the file `from` to `to` only while no file has the name `to`, in
+// one step where the system can: 0 when renamed, EEXIST when a file (or a
+// link) has the name, another errno value when the rename failed.
+int rename_without_replacing(const char* from, const char* to);
+
+// Opens `path` for reading when it is a plain file, without following a
+// symbolic link at the name and without waiting on a pipe; -1 otherwise.
+int open_plain_file(const char* path);
+
+// The longest file name (without its directories) that a temporary file
+// beside an output may have: the common limit of today's file systems.
+inline constexpr std::size_t longest_file_name = 255;
 
 // Sets the console up for a run: standard output and error write bytes as
 // they are, and a console that has gone away makes a write fail instead of

@@ -2,6 +2,8 @@
 #include "run/program_flow.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "import/import_run.h"
 #include "input/category_totals.h"
@@ -9,11 +11,15 @@
 #include "input/header_reader.h"
 #include "run/command_line.h"
 #include "run/error_exits.h"
-#include "run/messages.h"
-#include "run/platform_files.h"
+#include "run/fatal_error.h"
+#include "run/interrupts.h"
 #include "run/json_results.h"
+#include "run/messages.h"
+#include "run/output_checks.h"
+#include "run/platform_files.h"
 #include "run/replace_file.h"
 #include "run/report_name.h"
+#include "run/utf8_text.h"
 #include "stats/kappa.h"
 #include "stats/agreement_intervals.h"
 #include "stats/interval_section.h"
@@ -28,13 +34,16 @@ void finish_report(run_context& ctx) {
     if (ctx.out_file.write_failed) fatal_error(messages::cannot_write);
 }
 
-// Writes `text` as the whole file `name`, through a temporary file renamed
-// into place; false when that failed (the file is then as it was).
-bool write_whole_file(const std::string& name, std::string_view text) {
-    file_replacement file;
-    if (!open_replacement(file, name)) return false;
-    put_raw(file.out, text);
-    return commit_replacement(file);
+// Writes `text` whole into the temporary file of `f`; false when it could
+// not be created or written (it is then removed).
+bool write_output_text(output_file& f, std::string_view text) {
+    text_output out;
+    if (!open_output_text(f, out)) return false;
+    put_raw(out, text);
+    close_output(out);
+    if (!out.write_failed) return true;
+    discard_output(f);
+    return false;
 }
 
 // The files of a classic run: the data file named by the first argument
@@ -47,11 +56,74 @@ run_files classic_run_files(const command_options& options) {
     return files;
 }
 
+// Puts the outputs written whole in place, in the order data file, report,
+// JSON file, with every stop waiting. The first that cannot be put in
+// place ends it: the outputs after it are removed, and its message is given
+// (empty when all were put in place).
+std::string put_outputs_in_place(run_files& files) {
+    hold_interrupts();
+    for (output_file* f : {&files.data_file, &files.report, &files.json}) {
+        if (f->temp_name.empty()) continue;
+        const commit_result result = commit_output(*f);
+        if (result != commit_result::done) {
+            const std::string message = commit_message(*f, result);
+            discard_output(files.data_file);
+            discard_output(files.report);
+            discard_output(files.json);
+            return message;
+        }
+    }
+    return "";
+}
+
+// What a failed run leaves: the outputs that it wrote whole are put in
+// place as a completed run's are (the data file of an import, the report
+// with the error note at its end), and the JSON file, once its name has
+// passed the checks, says that the run failed. Gives the error block's
+// further lines, for an earlier run's file that stays although this run
+// would have replaced it.
+std::vector<std::string> put_failed_run_in_place(const run_context& ctx, run_files& files, std::string& message) {
+    std::vector<std::string> notes;
+    // A report that could not be written whole is the first thing to mend.
+    if (ctx.out_file.write_failed) {
+        message = messages::cannot_write;
+        discard_output(files.report);
+    }
+    hold_interrupts();
+    for (output_file* f : {&files.data_file, &files.report}) {
+        if (f->temp_name.empty()) continue;
+        const commit_result result = commit_output(*f);
+        if (result != commit_result::done) notes.push_back(commit_message(*f, result));
+    }
+    name_status status;
+    if (files.report.created && !files.report.in_place &&
+        judge_existing(files.report_name, output_role::report, status) == existing_file::own && status.regular_file) {
+        notes.push_back("The report '" + files.report_name + "' of an earlier run was left as it was...");
+    }
+    if (!files.json.target.empty() && !files.json.in_place) {
+        const std::string text = error_json({files.data_name, files.report_name}, message);
+        const bool written = write_output_text(files.json, text) && commit_output(files.json) == commit_result::done;
+        if (!written && holds_ok_json(files.json.target)) {
+            notes.push_back("The JSON file '" + files.json.target +
+                            "' still holds the results of an earlier run: it could not be replaced...");
+        }
+    }
+    return notes;
+}
+
+// Writes out both consoles: false when either could not be written.
+bool consoles_written(console& con) {
+    flush_output(con.out);
+    flush_output(con.err);
+    return !con.out.write_failed && !con.err.write_failed;
+}
+
 }  // namespace
 
-void open_run_files(run_context& ctx, const run_files& files) {
+void open_run_files(run_context& ctx, run_files& files) {
     ctx = run_context();
-    if (!open_input(ctx.in_file, files.data_name.c_str())) {
+    const std::string& read_name = files.data_file.temp_name.empty() ? files.data_name : files.data_file.temp_name;
+    if (!open_input(ctx.in_file, read_name.c_str())) {
         fail_run(ctx, files.default_name ? messages::default_data_missing : messages::data_missing);
     }
     ctx.out_name = files.report_name;
@@ -61,14 +133,18 @@ void open_run_files(run_context& ctx, const run_files& files) {
     if (!files.json_name.empty() && names_open_file(ctx.in_file.fd, files.json_name.c_str())) {
         fail_run(ctx, messages::same_file);
     }
-    ctx.json_name = files.json_name;
-    int fd = create_for_writing(ctx.out_name.c_str());
-    if (fd < 0) fail_run(ctx, messages::cannot_create);
-    attach_output(ctx.out_file, fd, true);
+    // No output replaces a file the program did not write.
+    check_report_name(files);
+    check_json_name(files);
+    name_status earlier;
+    const bool report_existed = judge_existing(ctx.out_name, output_role::report, earlier) != existing_file::none;
+    if (!open_output_text(files.report, ctx.out_file)) {
+        fail_run(ctx, report_existed ? temporary_file_message(ctx.out_name) : std::string(messages::cannot_create));
+    }
     write_title_line(ctx.out_file);
 }
 
-void read_input(run_context& ctx, const run_files& files) {
+void read_input(run_context& ctx, run_files& files) {
     open_run_files(ctx, files);
     // A spreadsheet or an editor may start the file with a byte-order mark.
     if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
@@ -80,20 +156,21 @@ void read_input(run_context& ctx, const run_files& files) {
 int run_program(int argc, const char* const* argv, console& con) {
     const command_options options = parse_command_line(argc, argv);
     if (!options.usage_error.empty()) {
-        put_text(con.err, options.usage_error + "\n");
+        put_text(con.err, console_safe(options.usage_error) + "\n");
         flush_output(con.err);
         return 2;
     }
     if (options.help || options.version) {
         put_text(con.out, options.help ? usage_text() : version_text());
         flush_output(con.out);
-        return 0;
+        return consoles_written(con) ? 0 : 1;
     }
     write_title_line(con.out);
     flush_output(con.out);
     run_context ctx;
     run_files files;
     std::string failure_message;
+    std::string json_text;
     try {
         // The outputs of a run: the report, the JSON, and before them the import's data file.
         if (options.import_file) {
@@ -109,7 +186,6 @@ int run_program(int argc, const char* const* argv, console& con) {
         }
         // The new statistics come after the classic ones and read them only.
         agreement_intervals intervals;
-        std::string json_text;
         if (options.intervals || options.json) {
             intervals = compute_agreement_intervals(ctx, results, options.level);
         }
@@ -119,8 +195,7 @@ int run_program(int argc, const char* const* argv, console& con) {
         write_results(ctx, results);
         if (options.intervals) write_interval_section(ctx.out_file, intervals);
         finish_report(ctx);
-        if (options.json && !write_whole_file(ctx.json_name, json_text)) fatal_error(messages::cannot_write_json);
-        write_completion_line(con.out, ctx.out_name);
+        if (options.json && !write_output_text(files.json, json_text)) fatal_error(messages::cannot_write_json);
     } catch (const run_failure& failure) {
         failure_message = failure.message;
     } catch (const std::bad_alloc&) {
@@ -128,19 +203,19 @@ int run_program(int argc, const char* const* argv, console& con) {
         // report keeps what was written before, as after a work array.
         failure_message = messages::out_of_memory;
     }
+    // Every file is closed before the outputs take their names (Windows
+    // renames no open file).
+    close_run(ctx);
+    if (failure_message.empty()) failure_message = put_outputs_in_place(files);
     int status = 0;
-    if (!failure_message.empty()) {
-        // A JSON file, once due, never keeps the results of an earlier run.
-        // It is due once its name has passed every check: in the import
-        // (files.json_due) or when the data file was opened (ctx.json_name).
-        if (files.json_due || !ctx.json_name.empty()) {
-            write_whole_file(files.json_name, error_json({files.data_name, files.report_name}, failure_message));
-        }
-        write_error_block(con.err, failure_message);
+    if (failure_message.empty()) {
+        write_completion_line(con.out, ctx.out_name);
+    } else {
+        const std::vector<std::string> notes = put_failed_run_in_place(ctx, files, failure_message);
+        write_error_block(con.err, failure_message, notes);
         status = 1;
     }
-    close_run(ctx);
-    flush_output(con.out);
-    flush_output(con.err);
+    // A console that could not be written fails the run; the outputs stay.
+    if (!consoles_written(con)) status = 1;
     return status;
 }

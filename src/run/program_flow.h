@@ -17,8 +17,9 @@ int run_program(int argc, const char* const* argv, console& con);
 
 // Opens the files and reads the header, the data and the category totals
 // into `ctx`, writing their echo into the report file.
-void read_input(run_context& ctx, const run_files& files);
+void read_input(run_context& ctx, run_files& files);
 
-// Fills `ctx` with zeros, opens the data file, opens the report file and
-// writes the title line into it.
-void open_run_files(run_context& ctx, const run_files& files);
+// Fills `ctx` with zeros, opens the data file (an import's from its
+// temporary file), checks the report's and the JSON file's names, opens the
+// report's temporary file and writes the title line into it.
+void open_run_files(run_context& ctx, run_files& files);

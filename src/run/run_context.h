@@ -7,25 +7,28 @@
 #include <vector>
 
 #include "input/text_input.h"
+#include "run/replace_file.h"
 #include "run/text_output.h"
 #include "run/work_arrays.h"
 
-// The files of the classic part of a run: where the data are read from and
-// where the report is written.
+// The files of a run: where the data are read from and where the outputs
+// go. Each output is written to a temporary file and put in place at the
+// end of the run (run/replace_file.h).
 struct run_files {
     std::string data_name;       // the data file
     std::string report_name;     // the report file
     bool default_name = false;   // the data file is agreon.in, named by no argument
     std::string json_name;       // the JSON file of --json, or empty
-    bool json_due = false;       // an import checked every output name: a failure now writes the JSON
     std::vector<std::string> labels;  // an import's category labels, category 1 first
+    output_file data_file;       // an import's data file, read from its temporary file
+    output_file report;          // the report, once its name is checked
+    output_file json;            // the JSON file, once its name is checked: a failure then writes it
 };
 
 struct run_context {
     text_input in_file;     // the data file
     text_output out_file;   // the report file
     std::string out_name;   // the report file's name
-    std::string json_name;  // the JSON file's name once every output name is checked, or empty
     std::int16_t n_categories = 0;
     std::int16_t n_subjects = 0;
     std::int16_t n_raters = 0;

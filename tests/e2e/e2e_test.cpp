@@ -89,9 +89,21 @@ std::vector<e2e_case> load_cases() {
 }
 
 const std::string expected_suffix = ".expected";
-// A case file holding the whole standard output (LF for CR LF); it is not
-// copied into the run's directory.
+// Case files that are not copied into the run's directory: the whole
+// standard output or error stream (LF for CR LF), and the run's limit on
+// the size of a file it writes, in bytes.
 const std::string console_file = "console.stdout";
+const std::string console_err_file = "console.stderr";
+const std::string file_size_file = "file_size.limit";
+
+// Tables whose name begins with this run only on a Windows build (under
+// wine): their paths are Windows paths.
+const std::string windows_table_prefix = "windows_";
+
+bool testing_windows_build() {
+    const char* program = std::getenv("AGREON_TEST_PROGRAM");
+    return program != nullptr && std::string_view(program).ends_with(".exe");
+}
 
 bool is_expected_file(const fs::path& p) {
     const std::string name = p.filename().string();
@@ -123,6 +135,9 @@ class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 TEST_P(EndToEnd, Run) {
     const e2e_case& c = GetParam();
     ASSERT_NE(c.status, -1) << "malformed row in " << c.table << ".cases: " << c.text;
+    if (c.table.starts_with(windows_table_prefix) && !testing_windows_build()) {
+        GTEST_SKIP() << "a case of Windows paths, run on the Windows build";
+    }
     const fs::path source = cases_dir() / c.table / c.name;
     ASSERT_TRUE(fs::is_directory(source)) << "no case directory " << source;
 
@@ -131,10 +146,20 @@ TEST_P(EndToEnd, Run) {
     fs::create_directory(run_dir);
     std::map<std::string, std::string> expected_outputs;
     std::optional<std::string> expected_console;
+    std::optional<std::string> expected_console_err;
+    run_setting setting;
     for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path rel = it->path().lexically_relative(source);
         if (rel == console_file) {
             expected_console = with_crlf(read_file(it->path()));
+            continue;
+        }
+        if (rel == console_err_file) {
+            expected_console_err = with_crlf(read_file(it->path()));
+            continue;
+        }
+        if (rel == file_size_file) {
+            setting.file_size_limit = std::stoul(read_file(it->path()));
             continue;
         }
         if (!it->is_symlink() && it->is_regular_file() && is_expected_file(it->path())) {
@@ -154,7 +179,7 @@ TEST_P(EndToEnd, Run) {
     }
     const auto inputs = snapshot(run_dir);
 
-    const program_result result = run_agreon(run_dir, c.arguments);
+    const program_result result = run_agreon(run_dir, c.arguments, setting);
 
     std::string expected_stdout = with_crlf(std::string(title_line) + "\n\n");
     std::string expected_stderr;
@@ -169,9 +194,10 @@ TEST_P(EndToEnd, Run) {
         expected_stderr = with_crlf(c.text + "\n");
     }
     if (expected_console) expected_stdout = *expected_console;
+    if (expected_console_err) expected_stderr = *expected_console_err;
     if (c.status == 1) {
         EXPECT_TRUE(std::find(messages::all.begin(), messages::all.end(), c.text) != messages::all.end() ||
-                    messages::is_import_message(c.text))
+                    messages::is_import_message(c.text) || messages::is_output_message(c.text))
             << "a message of no known form: " << c.text;
     }
     EXPECT_EQ(result.status, c.status);

@@ -16,13 +16,15 @@ namespace {
 const std::string example_path = std::string(AGREON_SOURCE_DIR) + "/examples/agreon.in";
 const std::string expected_path = std::string(AGREON_SOURCE_DIR) + "/tests/e2e/examples/agreon.out.expected";
 
-TEST(ConsoleGone, AClosedStandardOutputDoesNotStopTheRun) {
+// A console that has gone away does not stop the run: the report is
+// written whole, and the status says that the console missed something.
+TEST(ConsoleGone, AClosedStandardOutputFailsTheRunButKeepsTheReport) {
     temp_dir dir;
     write_file(dir.path / "agreon.in", read_file(example_path));
     run_setting setting;
     setting.stdout_gone = true;
     const program_result result = run_agreon(dir.path, {}, setting);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(read_file(dir.path / "agreon.out"), with_crlf(read_file(expected_path)));
 }

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "run/interrupts.h"
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+
+#include <atomic>
+#include <mutex>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The temporary files of the run. On POSIX systems the handler runs in the
+// thread it interrupts, so the list is changed only while the signals wait
+// (it is never seen half changed) and the handler only reads it and calls
+// unlink and write, which a handler may call.
+std::vector<std::string>& temporary_files() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+constexpr char stop_line[] = "Interrupted: no output was changed...\r\n";
+
+#ifdef _WIN32
+
+// On Windows the handler runs in a thread of its own: a lock keeps the list
+// whole, and a flag tells it that the outputs are being put in place.
+std::mutex files_lock;
+std::atomic<bool> held{false};
+
+void on_stop(int signal_number) {
+    if (held.load()) {
+        std::signal(signal_number, on_stop);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(files_lock);
+        for (const std::string& name : temporary_files()) ::_unlink(name.c_str());
+    }
+    ::_write(2, stop_line, sizeof stop_line - 1);
+    ::_exit(1);
+}
+
+struct list_guard {
+    std::lock_guard<std::mutex> lock{files_lock};
+};
+
+#else
+
+void on_stop(int) {
+    for (const std::string& name : temporary_files()) ::unlink(name.c_str());
+    // Nothing more can be done if the error stream has gone away.
+    [[maybe_unused]] ssize_t written = ::write(2, stop_line, sizeof stop_line - 1);
+    ::_exit(1);
+}
+
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// The stop signals wait while the list changes; a stop that came meanwhile
+// takes effect once the change is whole.
+struct list_guard {
+    sigset_t before;
+    list_guard() {
+        const sigset_t set = stop_signals();
+        sigprocmask(SIG_BLOCK, &set, &before);
+    }
+    ~list_guard() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    list_guard(const list_guard&) = delete;
+    list_guard& operator=(const list_guard&) = delete;
+};
+
+#endif
+
+}  // namespace
+
+void prepare_interrupts() {
+#ifdef _WIN32
+    std::signal(SIGINT, on_stop);
+    std::signal(SIGBREAK, on_stop);
+    std::signal(SIGTERM, on_stop);
+#else
+    struct sigaction action {};
+    action.sa_handler = on_stop;
+    action.sa_mask = stop_signals();  // one stop at a time
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void track_temporary_file(const std::string& name) {
+    list_guard guard;
+    temporary_files().push_back(name);
+}
+
+void forget_temporary_file(const std::string& name) {
+    list_guard guard;
+    std::vector<std::string>& files = temporary_files();
+    const auto at = std::find(files.begin(), files.end(), name);
+    if (at != files.end()) files.erase(at);
+}
+
+void hold_interrupts() {
+#ifdef _WIN32
+    held.store(true);
+#else
+    const sigset_t set = stop_signals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+#endif
+}
