@@ -210,6 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         problem = check_run_json(fs::exists(json_path) ? read_file(json_path) : "", status, outcome.err, report);
     }
+    // Nothing but the outputs is made, and no temporary file is left.
+    if (problem.empty()) {
+        const std::string others = files_other_than(work_dir(), {"data.in", "data.out", "data.json", "import"});
+        if (!others.empty()) problem = "left behind:" + others;
+    }
     if (!problem.empty()) {
         std::fprintf(stderr, "contract broken: %s\n", problem.c_str());
         std::abort();

@@ -133,9 +133,12 @@ void open_run_files(run_context& ctx, run_files& files) {
     if (!files.json_name.empty() && names_open_file(ctx.in_file.fd, files.json_name.c_str())) {
         fail_run(ctx, messages::same_file);
     }
-    // No output replaces a file the program did not write.
-    check_report_name(files);
-    check_json_name(files);
+    // No output replaces a file the program did not write (an import has
+    // checked the names already, before it read the table).
+    if (files.report.target.empty()) {
+        check_report_name(files);
+        check_json_name(files);
+    }
     name_status earlier;
     const bool report_existed = judge_existing(ctx.out_name, output_role::report, earlier) != existing_file::none;
     if (!open_output_text(files.report, ctx.out_file)) {

@@ -100,13 +100,16 @@ std::vector<std::string> program_command(const run_setting& setting) {
 
 }  // namespace
 
-program_result run_agreon(const fs::path& dir, const std::vector<std::string>& arguments,
-                          const run_setting& setting) {
-    temp_dir console;
-    const fs::path out_path = console.path / "stdout";
-    const fs::path err_path = console.path / "stderr";
-    std::vector<std::string> words = program_command(setting);
-    words.insert(words.end(), arguments.begin(), arguments.end());
+started_program start_agreon(const fs::path& dir, const std::vector<std::string>& arguments,
+                              const run_setting& setting) {
+    started_program started;
+    started.console = std::make_unique<temp_dir>();
+    started.setting = setting;
+    const fs::path out_path = started.console->path / "stdout";
+    const fs::path err_path = started.console->path / "stderr";
+    started.words = program_command(setting);
+    started.words.insert(started.words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> words = started.words;
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -117,11 +120,12 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
         // whatever the program started.
         ::setpgid(0, 0);
         // The test process may ignore SIGPIPE; the program starts with the
-        // default, and a write past the size limit ends it with SIGXFSZ.
+        // default, and a write past the size limit ends it with SIGXFSZ
+        // unless it ignores that itself.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
-        int out = setting.stdout_gone ? pipe_without_reader()
-                                      : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const char* out_name = setting.stdout_path.empty() ? out_path.c_str() : setting.stdout_path.c_str();
+        int out = setting.stdout_gone ? pipe_without_reader() : ::open(out_name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = setting.stderr_gone ? pipe_without_reader()
                                       : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (setting.address_space > 0) {
@@ -138,27 +142,39 @@ program_result run_agreon(const fs::path& dir, const std::vector<std::string>& a
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (pid < 0) ADD_FAILURE() << "cannot start " << command_line(started.words) << ": fork failed";
+    started.pid = pid;
+    started.dir = dir;
+    return started;
+}
+
+program_result finish_agreon(started_program& started) {
     program_result result;
+    if (started.pid <= 0) return result;
     int status = 0;
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << command_line(words) << ": fork failed";
-        return result;
-    }
-    if (!wait_with_deadline(pid, setting.time_limit_seconds, status)) {
+    const pid_t pid = started.pid;
+    started.pid = -1;
+    if (!wait_with_deadline(pid, started.setting.time_limit_seconds, status)) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        result.limit_hit = "the time limit of " + std::to_string(setting.time_limit_seconds) + " s";
+        result.limit_hit = "the time limit of " + std::to_string(started.setting.time_limit_seconds) + " s";
     } else if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) {
-        result.limit_hit = "the file-size limit of " + std::to_string(setting.file_size_limit) + " bytes";
+        result.limit_hit = "the file-size limit of " + std::to_string(started.setting.file_size_limit) + " bytes";
     }
     if (!result.limit_hit.empty()) {
-        ADD_FAILURE() << command_line(words) << " (in " << dir.string() << ") was stopped by "
+        ADD_FAILURE() << command_line(started.words) << " (in " << started.dir.string() << ") was stopped by "
                       << result.limit_hit;
     }
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
+    result.out = read_file(started.console->path / "stdout");
+    result.err = read_file(started.console->path / "stderr");
     return result;
+}
+
+program_result run_agreon(const fs::path& dir, const std::vector<std::string>& arguments,
+                          const run_setting& setting) {
+    started_program started = start_agreon(dir, arguments, setting);
+    return finish_agreon(started);
 }

@@ -2,7 +2,10 @@
 // Running the built agreon program as a separate process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,7 @@ struct run_setting {
     // AGREON_TEST_PREFIX when that is set (an emulator such as wine).
     std::string program;
     bool stdout_gone = false;   // the standard output is a pipe nobody reads
+    std::string stdout_path;    // otherwise this file (a device such as /dev/full), when not empty
     bool stderr_gone = false;   // the same for the error stream
     unsigned long address_space = 0;  // a limit on its memory in bytes, 0 for none
     // Every run is bounded, so that a fault that loops fails its test instead
@@ -47,3 +51,18 @@ struct run_setting {
 // by a limit fails the current test with a message that names the limit.
 program_result run_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                           const run_setting& setting = {});
+
+// A run started and not yet waited for.
+struct started_program {
+    pid_t pid = -1;
+    std::unique_ptr<temp_dir> console;  // where its standard output and error stream go
+    run_setting setting;
+    std::vector<std::string> words;     // the command line
+    std::filesystem::path dir;
+};
+
+// Starts the program as run_agreon does, without waiting for it.
+started_program start_agreon(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
+                             const run_setting& setting = {});
+// Waits for a started run (within its time limit) and gives its result.
+program_result finish_agreon(started_program& started);

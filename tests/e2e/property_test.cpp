@@ -114,6 +114,8 @@ TEST(BadInputs, EveryRunKeepsTheContract) {
     temp_dir dir;
     const fs::path data_path = dir.path / "data.in";
     const fs::path report_path = dir.path / "data.out";
+    const std::string bystander = "a file of the user's beside the data file\n";
+    write_file(dir.path / "notes.txt", bystander);
     int broken = 0;
     for (int i = 0; i < inputs; ++i) {
         std::string data = seeds[gen.below(seeds.size())];
@@ -138,7 +140,13 @@ TEST(BadInputs, EveryRunKeepsTheContract) {
         if (fs::exists(report_path)) outcome.report = read_file(report_path);
         outcome.data_before = data;
         outcome.data_after = read_file(data_path);
-        const std::string problem = check_run_contract(outcome);
+        std::string problem = check_run_contract(outcome);
+        // Nothing but the report is made, no temporary file is left, and a
+        // file beside them is kept.
+        if (const std::string others = files_other_than(dir.path, {"data.in", "data.out", "notes.txt"}); !others.empty()) {
+            problem += " left behind:" + others;
+        }
+        if (read_file(dir.path / "notes.txt") != bystander) problem += " notes.txt changed";
         if (!problem.empty()) {
             const fs::path kept = fs::temp_directory_path() / ("agreon-broken-" + std::to_string(i) + ".in");
             write_file(kept, data);
@@ -193,6 +201,9 @@ TEST(BadInputs, IntervalsAndJsonChangeNothingOfTheClassicRun) {
             problem = "data.json: " + problem;
         } else if (read_file(data_path) != data) {
             problem = "the data file changed";
+        } else if (const std::string others = files_other_than(dir.path, {"data.in", "data.out", "data.json"});
+                   !others.empty()) {
+            problem = "left behind:" + others;
         }
         if (!problem.empty()) {
             const fs::path kept = fs::temp_directory_path() / ("agreon-json-broken-" + std::to_string(i) + ".in");

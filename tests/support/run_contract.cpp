@@ -82,6 +82,11 @@ std::string check_run_contract(const run_outcome& o) {
         return "failed run: no error block";
     }
     const std::string message = o.err.substr(head.size(), o.err.size() - head.size() - tail.size());
+    // A refused output name: nothing is written.
+    if (messages::is_output_message(message)) {
+        if (o.report) return "failed run: report made although its name was refused";
+        return "";
+    }
     if (std::find(messages::all.begin(), messages::all.end(), message) == messages::all.end()) {
         return "failed run: unknown message '" + message + "'";
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/test_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -22,4 +23,13 @@ std::string with_crlf(std::string_view text) {
         out += c;
     }
     return out;
+}
+
+std::string files_other_than(const std::filesystem::path& dir, std::initializer_list<std::string_view> allowed) {
+    std::string others;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) others += " " + name;
+    }
+    return others;
 }

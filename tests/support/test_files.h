@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,7 @@ std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
 // `text` with each LF turned into the CR LF that the program writes.
 std::string with_crlf(std::string_view text);
+
+// The names in the directory `dir` (not below it) other than `allowed`,
+// separated by blanks: the temporary files and strays a run left behind.
+std::string files_other_than(const std::filesystem::path& dir, std::initializer_list<std::string_view> allowed);

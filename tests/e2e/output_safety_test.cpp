@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: Apache-2.0
+// Whole runs against the ways a user's file could be lost: a run stopped
+// by a signal, two runs on the same outputs at once, a file created while
+// a slow table is read, a pipe at the report's name, a console that cannot
+// be written, a table name near the longest a name may be.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_runner.h"
+#include "support/test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string title = std::string(title_line) + "\r\n";
+
+// The runs here reach the program's process itself (its number, its
+// signals): they need the native build.
+bool native_build() { return std::getenv("AGREON_TEST_PREFIX") == nullptr && std::getenv("AGREON_TEST_PROGRAM") == nullptr; }
+
+const char* const count_data =
+    "TITLE: ten subjects, four raters\n"
+    "TABLE 2\nCATEGORIES 3\nRATERS 4\nSUBJECTS 10\nDATA\n"
+    "4 0 0\n3 1 0\n0 4 0\n0 3 1\n0 0 4\n1 0 3\n2 2 0\n0 2 2\n4 0 0\n1 1 2\n";
+
+const char* const table_csv =
+    "Dr A,Dr B,Dr C\n"
+    "yes,yes,yes\nyes,no,yes\nno,no,no\nno,no,yes\nyes,yes,no\n"
+    "no,yes,no\nyes,yes,yes\nno,no,no\nyes,no,no\nno,yes,yes\n";
+
+// Writes to a pipe that the program reads: opening it waits for the program.
+struct pipe_writer {
+    int fd = -1;
+    explicit pipe_writer(const fs::path& fifo) : fd(::open(fifo.c_str(), O_WRONLY)) {}
+    void put(std::string_view text) const {
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    ~pipe_writer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The process number in the name of the run's temporary file NAME.tmp-PID-N,
+// once that file exists (at most 5 s); 0 when it does not come.
+pid_t wait_for_temporary_file(const fs::path& dir, const std::string& name) {
+    const std::string prefix = name + ".tmp-";
+    for (int i = 0; i < 500; ++i) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string file = entry.path().filename().string();
+            if (file.starts_with(prefix)) return static_cast<pid_t>(std::stol(file.substr(prefix.size())));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// A run stopped while it writes: its temporary files are removed, one line
+// says so, the status is 1, and the earlier run's report and JSON file are
+// as they were.
+TEST(Interrupts, ARunStoppedMidWriteLeavesNothingBehind) {
+    if (!native_build()) GTEST_SKIP() << "signals reach the native build's process";
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        temp_dir dir;
+        const std::string earlier_report = title + "\r\nan earlier report\r\n";
+        const std::string earlier_json = "{\"status\":\"ok\",\"earlier\":true}\n";
+        write_file(dir.path / "data.out", earlier_report);
+        write_file(dir.path / "data.json", earlier_json);
+        ASSERT_EQ(::mkfifo((dir.path / "data.in").c_str(), 0600), 0);
+        started_program run = start_agreon(dir.path, {"--ci", "--json", "data.in"});
+        pid_t pid = 0;
+        {
+            pipe_writer data(dir.path / "data.in");
+            // The header read, the report's temporary file written: the run
+            // now waits for the rest of the data.
+            data.put("TITLE: stopped\nTABLE 2\nCATEGORIES 3\nRATERS 4\nSUBJECTS 10\nDATA\n4 0 0\n");
+            pid = wait_for_temporary_file(dir.path, "data.out");
+            ASSERT_GT(pid, 0) << "no temporary report";
+            ::kill(pid, signal_number);
+            // The writer stays open until the run has ended: no end of the data.
+            const program_result result = finish_agreon(run);
+            EXPECT_EQ(result.status, 1) << signal_number;
+            EXPECT_EQ(result.out, title + "\r\n");
+            EXPECT_EQ(result.err, "Interrupted: no output was changed...\r\n") << signal_number;
+        }
+        EXPECT_EQ(read_file(dir.path / "data.out"), earlier_report) << signal_number;
+        EXPECT_EQ(read_file(dir.path / "data.json"), earlier_json) << signal_number;
+        EXPECT_EQ(files_other_than(dir.path, {"data.in", "data.out", "data.json"}), "") << signal_number;
+    }
+}
+
+// Two runs on the same outputs at once (the classic run twice, or the
+// imports of a.csv and a.tsv, whose outputs are a.in and a.out) both end
+// with status 0 and whole files: each output is the one or the other run's,
+// never a splice of both, and no temporary file is left.
+TEST(OutputRace, TwoRunsOnTheSameOutputsLeaveWholeFiles) {
+    temp_dir dir;
+    write_file(dir.path / "a.csv", table_csv);
+    std::string tsv = table_csv;
+    for (char& c : tsv) c = c == ',' ? '\t' : c;
+    tsv += "yes\tyes\tno\n";  // one subject more: another report
+    write_file(dir.path / "a.tsv", tsv);
+    // What each run alone writes, as the reference for "whole".
+    std::vector<std::string> data_files;
+    std::vector<std::string> reports;
+    for (const char* table : {"a.csv", "a.tsv"}) {
+        const program_result alone = run_agreon(dir.path, {"--import", table});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        data_files.push_back(read_file(dir.path / "a.in"));
+        reports.push_back(read_file(dir.path / "a.out"));
+    }
+    ASSERT_NE(reports[0], reports[1]);
+    int spliced = 0;
+    for (int round = 0; round < 200 && spliced == 0; ++round) {
+        started_program first = start_agreon(dir.path, {"--import", "a.csv"});
+        started_program second = start_agreon(dir.path, {"--import", "a.tsv"});
+        const program_result one = finish_agreon(first);
+        const program_result two = finish_agreon(second);
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(two.status, 0) << two.err;
+        const std::string data = read_file(dir.path / "a.in");
+        const std::string report = read_file(dir.path / "a.out");
+        if ((data != data_files[0] && data != data_files[1]) || (report != reports[0] && report != reports[1])) {
+            ++spliced;
+            ADD_FAILURE() << "round " << round << ": an output that is neither run's:\n" << report;
+        }
+        const std::string others = files_other_than(dir.path, {"a.csv", "a.tsv", "a.in", "a.out"});
+        if (!others.empty()) {
+            ++spliced;
+            ADD_FAILURE() << "round " << round << ": left behind:" << others;
+        }
+    }
+}
+
+// A file that appears while a slow table is read (here a pipe the test
+// writes into) is judged again before the output takes its name: a user's
+// file is kept and fails the run; the program's own file is replaced.
+TEST(OutputRace, AFileThatAppearsDuringTheReadIsJudgedAgain) {
+    if (!native_build()) GTEST_SKIP() << "the pipe is written by the native test";
+    const std::string own_data_file = "Written by agreon --import from other.csv\r\nTITLE: other\r\n";
+    const struct {
+        const char* name;      // the file that appears
+        std::string content;
+        int status;
+        const char* message;   // the error block's message, for status 1
+        const char* before;    // an output put in place before it (data file, report, JSON), or ""
+    } cases[] = {
+        {"f.in", "my own data file\n", 1,
+         "File 'f.in' appeared during the run and was not written by this program: it was left as it is...", ""},
+        {"f.out", "MY NOTES\n", 1,
+         "File 'f.out' appeared during the run and was not written by this program: it was left as it is...",
+         "f.in"},
+        {"f.in", own_data_file, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        ASSERT_EQ(::mkfifo((dir.path / "f.csv").c_str(), 0600), 0);
+        started_program run = start_agreon(dir.path, {"--import", "f.csv"});
+        {
+            pipe_writer table(dir.path / "f.csv");
+            table.put("Dr A,Dr B,Dr C\n");
+            // The names are checked as soon as the table is open; the file
+            // comes while the run waits for the rest of the table.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            write_file(dir.path / c.name, c.content);
+            table.put(std::string_view(table_csv).substr(std::string_view(table_csv).find('\n') + 1));
+        }
+        const program_result result = finish_agreon(run);
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+        if (c.status == 1) {
+            EXPECT_EQ(result.err, "*** Error ***\r\n-> " + std::string(c.message) + "\r\n*** End ***\r\n");
+            EXPECT_EQ(read_file(dir.path / c.name), c.content);
+            // Nothing was put in place after the refused output.
+            EXPECT_EQ(files_other_than(dir.path, {"f.csv", c.name, c.before}), "") << c.name;
+        } else {
+            EXPECT_TRUE(read_file(dir.path / "f.in").starts_with("Written by agreon --import from f.csv\r\n"));
+            EXPECT_TRUE(read_file(dir.path / "f.out").starts_with(title));
+            EXPECT_EQ(files_other_than(dir.path, {"f.csv", "f.in", "f.out"}), "");
+        }
+    }
+}
+
+// A pipe at the report's name is refused at once: the run neither waits on
+// it nor writes into it.
+TEST(OutputNames, APipeAtTheReportsNameIsRefused) {
+    temp_dir dir;
+    write_file(dir.path / "data.dat", count_data);
+    ASSERT_EQ(::mkfifo((dir.path / "data.out").c_str(), 0600), 0);
+    const program_result result = run_agreon(dir.path, {"data.dat"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "*** Error ***\r\n-> File 'data.out' exists and is not a report of this program: move it away or name "
+              "another output...\r\n*** End ***\r\n");
+    EXPECT_EQ(files_other_than(dir.path, {"data.dat", "data.out"}), "");
+}
+
+// A table whose name is near the longest a file name may be: the temporary
+// names are shortened, the outputs' names are not.
+TEST(OutputNames, ATableNameNearTheLimitGivesItsOutputs) {
+    temp_dir dir;
+    const std::string stem(250, 't');
+    write_file(dir.path / (stem + ".csv"), table_csv);
+    const program_result result = run_agreon(dir.path, {"--import", stem + ".csv", "--json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read_file(dir.path / (stem + ".in")).starts_with("Written by agreon --import from "));
+    EXPECT_TRUE(read_file(dir.path / (stem + ".out")).starts_with(title));
+    EXPECT_TRUE(read_file(dir.path / (stem + ".json")).starts_with("{\"status\":\"ok\""));
+    EXPECT_EQ(files_other_than(dir.path, {stem + ".csv", stem + ".in", stem + ".out", stem + ".json"}), "");
+}
+
+// A standard output that cannot be written (a full device) fails the run
+// once it is done; the report it wrote is kept.
+TEST(ConsoleFull, AFullStandardOutputEndsWithStatus1) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    temp_dir dir;
+    write_file(dir.path / "data.dat", count_data);
+    run_setting setting;
+    setting.stdout_path = "/dev/full";
+    const program_result result = run_agreon(dir.path, {"data.dat"}, setting);
+    EXPECT_EQ(result.status, 1);
+    const std::string report = read_file(dir.path / "data.out");
+    EXPECT_TRUE(report.starts_with(title));
+    EXPECT_NE(report.find("\r\np-value:"), std::string::npos) << report;
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
