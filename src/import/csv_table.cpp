@@ -59,6 +59,7 @@ struct parse {
     const char* row_begin = nullptr;  // where the row, with its leading blanks, begins
     std::int64_t row_line = 0;        // its line
     const char* row_end = nullptr;    // its line end (or the end of the input)
+    std::int64_t row_end_line = 0;    // the line of that line end
 
     std::uint8_t class_at(const char* q) const { return of[static_cast<unsigned char>(*q)]; }
 
@@ -236,6 +237,7 @@ step parse::read_row(const char* first) {
             } else {
                 const std::uint8_t k = class_at(q);
                 if (k == is_nul || !(k & ends_cell)) {
+                    cells.pop_back();  // the faulty cell is not counted
                     return fail(k == is_nul ? table_fault::nul_byte : table_fault::text_after_quote, line, column);
                 }
             }
@@ -253,6 +255,7 @@ step parse::read_row(const char* first) {
         ++q;
     }
     row_end = q;
+    row_end_line = line;
     p = q;
     return take_line_end() ? step::row : step::more;
 }
@@ -263,6 +266,8 @@ step parse::read_next() {
         row_begin = p;
         row_line = line;
         const char* first = skip_blanks(p);
+        // A line of blanks is a line like another.
+        if (static_cast<std::size_t>(first - p) > max_row_bytes) return fail(table_fault::line_too_long, line, 0);
         if (first == end) {
             if (!last) return step::more;
             p = end;
@@ -324,9 +329,10 @@ bool stop(table_reader& t, table_fault fault, std::int64_t line, std::int64_t co
     return false;
 }
 
-// The fault of a row longer than max_row_bytes, met by `ps`.
-bool too_long(table_reader& t, const parse& ps) {
-    return stop(t, ps.line > ps.row_line ? table_fault::row_too_long : table_fault::line_too_long, ps.row_line, 0);
+// The fault of a row longer than max_row_bytes, met by `ps`; `last_line`:
+// the line where the row ends, or where reading it stopped.
+bool too_long(table_reader& t, const parse& ps, std::int64_t last_line) {
+    return stop(t, last_line > ps.row_line ? table_fault::row_too_long : table_fault::line_too_long, ps.row_line, 0);
 }
 
 // The delimiters that the first row holds when `candidate` is the
@@ -408,7 +414,9 @@ bool next_row(table_reader& t, table_row& row) {
         parse ps = parse_of(t, t.classes);
         switch (ps.read_next()) {
             case step::row: {
-                if (static_cast<std::size_t>(ps.row_end - ps.row_begin) > max_row_bytes) return too_long(t, ps);
+                if (static_cast<std::size_t>(ps.row_end - ps.row_begin) > max_row_bytes) {
+                    return too_long(t, ps, ps.row_end_line);
+                }
                 t.start = static_cast<std::size_t>(ps.p - t.buffer.get());
                 t.line = ps.line;
                 for (const std::size_t c : t.doubled) undo_doubled_quotes(t, t.cells[c]);
@@ -428,7 +436,7 @@ bool next_row(table_reader& t, table_row& row) {
                 // The blank lines before the row are read; the row is read again.
                 t.start = static_cast<std::size_t>(ps.row_begin - t.buffer.get());
                 t.line = ps.row_line;
-                if (t.filled - t.start > max_row_bytes + 1) return too_long(t, ps);
+                if (t.filled - t.start > max_row_bytes + 1) return too_long(t, ps, ps.line);
                 if (!read_more(t)) return stop(t, table_fault::read_error, t.line, 0);
                 break;
         }
