@@ -197,7 +197,7 @@ std::int32_t look_up_label(label_set& set, std::string_view& text, const message
     return add_text(set.index, text, static_cast<std::int32_t>(set.labels.size() - 1));
 }
 
-inline std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
+[[gnu::always_inline]] inline std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
                                  std::int64_t column) {
     if (text.empty()) return missing_value;
     if (text.size() <= 3) {
@@ -397,6 +397,7 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     }
     r.rater_count = raters;
     r.count_form = raters > max_code_form_raters;
+    const bool count_form = r.count_form;
 
     label_set labels = make_label_set(options);
     if (labels.labels.size() > max_categories) fail_categories(m, labels.labels.size());
@@ -411,26 +412,31 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
         const table_cell* cells = row.cells.data();
         std::int64_t rated = 0;
         const std::size_t row_start = codes.size();
-        if (r.count_form) {
+        if (count_form) {
             std::fill(counts.begin(), counts.end(), 0);
         } else {
             codes.resize(row_start + raters);
         }
         std::uint16_t* code = codes.data() + row_start;
         // The rater columns: those before the identifier's and those after it.
+        std::int64_t* const count = counts.data();
         const auto read_columns = [&](std::size_t from, std::size_t to) {
+            if (count_form) {
+                for (std::size_t c = from; c < to; ++c) {
+                    const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
+                    if (n >= 0) ++count[n];
+                }
+                return;
+            }
             for (std::size_t c = from; c < to; ++c) {
                 const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
-                if (r.count_form) {
-                    if (n >= 0) ++counts[static_cast<std::size_t>(n)];
-                } else {
-                    *code++ = static_cast<std::uint16_t>(n + 1);
-                }
+                *code++ = static_cast<std::uint16_t>(n + 1);
                 rated += n >= 0;
             }
         };
         read_columns(0, std::min(id_column, width));
         if (id_column < width) read_columns(id_column + 1, width);
+        if (count_form) rated = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
         r.ratings += rated;
         r.missing_cells += static_cast<std::int64_t>(raters) - rated;
         const std::string_view id = id_column < width ? cells[id_column].text : std::string_view();
