@@ -130,7 +130,8 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
     }
     if (!outcome.written_data) return;
     // The ratings the import made of the table, in this process.
-    const ratings_table table = read_table(table_bytes, options.delimiter);
+    // Read in chunks of a few bytes, so that chunk ends fall everywhere.
+    table_reader table = open_table(memory_source(table_bytes), options.delimiter, 1 + table_bytes.size() % 13);
     imported_ratings imported;
     try {
         imported = import_ratings(table, options, table_path.string());

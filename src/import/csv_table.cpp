@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "import/csv_table.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,26 +33,35 @@ byte_classes classes_for(char delimiter) {
     return of;
 }
 
-struct reader {
-    const char* p;          // next byte
-    const char* end;
-    std::int64_t line = 1;  // line of `p`
-    const byte_classes& of;
-    ratings_table& t;
-    // Just past the last CR or LF of the input (its start when there is
-    // none): a scan that starts before it and stops at every line end needs
-    // no test for the end of the input.
-    const char* line_ends_until = last_line_end(p, end);
+// What one attempt at reading the next row from the bytes held came to.
+enum class step {
+    row,    // a whole row
+    end,    // the end of the input, no row
+    fault,  // a fault (parse::error)
+    more    // the bytes held end before the row does: read more and try again
+};
 
-    static const char* last_line_end(const char* begin, const char* end) {
-        const char* q = end;
-        while (q != begin && q[-1] != '\r' && q[-1] != '\n') --q;
-        return q;
-    }
+// One attempt at reading the next row from the bytes held. Where a scan
+// meets the end of the bytes held before the last of the input is there,
+// the attempt gives `more`.
+struct parse {
+    const char* p;          // next byte
+    const char* end;        // the end of the bytes held
+    // Just past the last CR or LF held: a scan that starts before it and
+    // stops at every line end needs no test for the end of the bytes.
+    const char* line_ends_until;
+    bool last;              // the bytes held run to the end of the input
+    std::int64_t line;      // line of `p`
+    const byte_classes& of;
+    std::vector<table_cell>& cells;
+    std::vector<std::size_t>& doubled;  // cells whose doubled quotes are still to undo
+    table_error error{};
+    const char* row_begin = nullptr;  // where the row, with its leading blanks, begins
+    std::int64_t row_line = 0;        // its line
+    const char* row_end = nullptr;    // its line end (or the end of the input)
+    std::int64_t row_end_line = 0;    // the line of that line end
 
     std::uint8_t class_at(const char* q) const { return of[static_cast<unsigned char>(*q)]; }
-    // The class of the byte at q, 0 at the end of the input.
-    std::uint8_t class_or_end(const char* q) const { return q == end ? 0 : class_at(q); }
 
     const char* skip_blanks(const char* q) const {
         while (q != end && class_at(q) == is_blank) ++q;
@@ -69,10 +79,12 @@ struct reader {
         return q;
     }
 
-    // Takes the line end at p, if there is one.
-    void take_line_end() {
-        if (p == end) return;
+    // Takes the line end at p, if there is one; false when it is a CR that
+    // ends the bytes held (an LF may follow it).
+    bool take_line_end() {
+        if (p == end) return true;
         if (*p == '\r') {
+            if (p + 1 == end && !last) return false;
             ++p;
             if (p != end && *p == '\n') ++p;
             ++line;
@@ -80,62 +92,47 @@ struct reader {
             ++p;
             ++line;
         }
+        return true;
     }
 
-    bool fail(table_fault fault, std::int64_t at_line, std::int64_t column) {
-        t.error = {fault, at_line, column};
-        return false;
+    step fail(table_fault fault, std::int64_t at_line, std::int64_t column) {
+        error = {fault, at_line, column};
+        return step::fault;
     }
-    // The cell number of the next cell of the row that began at first_cell.
-    std::int64_t next_column(std::size_t first_cell) const {
-        return static_cast<std::int64_t>(t.cells.size() - first_cell) + 1;
-    }
+    std::int64_t next_column() const { return static_cast<std::int64_t>(cells.size()) + 1; }
 
-    // After the first rows: room for as many rows as the rest of the input
-    // holds if they are like the last one read, and a sixteenth more.
-    void reserve_from(const char* row_start, std::size_t row_cells) {
-        const auto row_bytes = static_cast<std::size_t>(p - row_start);
-        if (row_bytes == 0) return;
-        std::size_t rows = t.rows.size() + static_cast<std::size_t>(end - p) / row_bytes + 1;
-        rows += rows / 16;
-        t.rows.reserve(rows);
-        t.cells.reserve(t.cells.size() + (rows - t.rows.size()) * row_cells);
-    }
-
-    bool read_quoted_cell(const char*& q, std::int64_t column);
+    step read_quoted_cell(const char*& q, std::int64_t column);
     const char* read_cell_before_line_end(const char* q);
     const char* read_cells_before_line_end(const char* q);
-    bool read_row(const char* first);
-    bool read_rows(std::size_t max_rows);
+    step read_row(const char* first);
+    step read_next();
 };
 
-std::string undo_doubled_quotes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out.push_back(text[i]);
-        if (text[i] == '"') ++i;  // the second of the pair
-    }
-    return out;
-}
-
-// q: the opening quote. On success q is just past the closing quote and the
-// cell is stored.
-bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
+// q: the opening quote. On success (step::row) q is just past the closing
+// quote and the cell is stored.
+step parse::read_quoted_cell(const char*& q, std::int64_t column) {
     const std::int64_t start_line = line;
     const char* const text = q + 1;
     const char* r = text;
-    bool doubled = false;
+    bool has_doubled = false;
     for (;;) {
         while (r != end && !(class_at(r) & stops_quoted_scan)) ++r;
-        if (r == end) return fail(table_fault::unterminated_quote, start_line, column);
+        if (r == end) return last ? fail(table_fault::unterminated_quote, start_line, column) : step::more;
         const char c = *r++;
         if (c == '"') {
-            if (r == end || *r != '"') break;
-            doubled = true;
+            if (r == end) {
+                if (!last) return step::more;  // the next byte may be its second quote
+                break;
+            }
+            if (*r != '"') break;
+            has_doubled = true;
             ++r;
         } else if (c == '\r') {
-            if (r != end && *r == '\n') ++r;
+            if (r == end) {
+                if (!last) return step::more;  // an LF may follow
+            } else if (*r == '\n') {
+                ++r;
+            }
             ++line;
         } else if (c == '\n') {
             ++line;
@@ -143,11 +140,10 @@ bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
             return fail(table_fault::nul_byte, line, column);
         }
     }
-    std::string_view content(text, static_cast<std::size_t>(r - 1 - text));
-    if (doubled) content = t.unescaped.emplace_back(undo_doubled_quotes(content));
-    t.cells.push_back({content, true});
+    if (has_doubled) doubled.push_back(cells.size());
+    cells.push_back({std::string_view(text, static_cast<std::size_t>(r - 1 - text)), true});
     q = r;
-    return true;
+    return step::row;
 }
 
 // A cell with blanks or quotes, from q before line_ends_until, stored; read
@@ -155,7 +151,7 @@ bool reader::read_quoted_cell(const char*& q, std::int64_t column) {
 // scan stops at a line end at the latest. Returns where the cell ends (its
 // delimiter or line end), or nullptr for a cell that read_row must read: one
 // with a NUL, or quoted with doubled quotes, a line end or text after it.
-const char* reader::read_cell_before_line_end(const char* q) {
+const char* parse::read_cell_before_line_end(const char* q) {
     const char* const start = skip_blanks_before_line_end(q);
     if (*start == '"') {
         const char* close = start + 1;
@@ -165,7 +161,7 @@ const char* reader::read_cell_before_line_end(const char* q) {
         // follows. A doubled quote stops here too, as text after the quote.
         const char* const r = skip_blanks_before_line_end(close + 1);
         if (!(class_at(r) & ends_cell)) return nullptr;
-        t.cells.push_back({std::string_view(start + 1, static_cast<std::size_t>(close - start - 1)), true});
+        cells.push_back({std::string_view(start + 1, static_cast<std::size_t>(close - start - 1)), true});
         return r;
     }
     const char* r = start;
@@ -186,7 +182,7 @@ const char* reader::read_cell_before_line_end(const char* q) {
             return nullptr;  // a NUL
         }
     }
-    t.cells.push_back({std::string_view(start, static_cast<std::size_t>(text_end - start)), false});
+    cells.push_back({std::string_view(start, static_cast<std::size_t>(text_end - start)), false});
     return r;
 }
 
@@ -194,12 +190,12 @@ const char* reader::read_cell_before_line_end(const char* q) {
 // line_ends_until) up to the end of the row, or up to the first cell that
 // read_row must read. (flatten: without it the vector's push_back stays a
 // call of its own, which doubles the cost of a cell.)
-[[gnu::flatten]] const char* reader::read_cells_before_line_end(const char* q) {
+[[gnu::flatten]] const char* parse::read_cells_before_line_end(const char* q) {
     for (;;) {
         // The commonest cell of all, one byte and the delimiter. q + 1 is
         // inside the input: the byte at q is no line end, and one follows.
         if (class_at(q) == 0 && class_at(q + 1) == is_delimiter) {
-            t.cells.push_back({std::string_view(q, 1), false});
+            cells.push_back({std::string_view(q, 1), false});
             q += 2;
             continue;
         }
@@ -209,7 +205,7 @@ const char* reader::read_cell_before_line_end(const char* q) {
         const char* r = skip_ordinary(q);
         std::uint8_t k = class_at(r);
         if (k & ends_cell) {
-            t.cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
+            cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
         } else {
             r = read_cell_before_line_end(q);
             if (r == nullptr) return q;
@@ -221,111 +217,237 @@ const char* reader::read_cell_before_line_end(const char* q) {
 }
 
 // first: the first byte of the row that is not a blank.
-bool reader::read_row(const char* first) {
-    const char* const row_start = p;
-    const table_row row{t.cells.size(), 0, line};
+step parse::read_row(const char* first) {
     const char* q = first;  // the cell's first byte after its leading blanks
     for (;;) {
         if (q < line_ends_until) {
             q = read_cells_before_line_end(q);
             if (class_at(q) & (is_cr | is_lf)) break;
         }
-        // Any other cell: blanks, quotes, a NUL, the end of the input.
+        // Any other cell: blanks, quotes, a NUL, the end of the bytes held.
         q = skip_blanks(q);
+        if (q == end && !last) return step::more;
         if (q != end && *q == '"') {
-            const std::int64_t column = next_column(row.first_cell);
-            if (!read_quoted_cell(q, column)) return false;
+            const std::int64_t column = next_column();
+            const step s = read_quoted_cell(q, column);
+            if (s != step::row) return s;
             q = skip_blanks(q);
-            const std::uint8_t k = class_or_end(q);
-            if ((k == is_nul) || (q != end && !(k & ends_cell))) {
-                t.cells.pop_back();  // the faulty cell is not kept
-                return fail(k == is_nul ? table_fault::nul_byte : table_fault::text_after_quote, line, column);
+            if (q == end) {
+                if (!last) return step::more;
+            } else {
+                const std::uint8_t k = class_at(q);
+                if (k == is_nul || !(k & ends_cell)) {
+                    cells.pop_back();  // the faulty cell is not counted
+                    return fail(k == is_nul ? table_fault::nul_byte : table_fault::text_after_quote, line, column);
+                }
             }
         } else {
             const char* r = q;
             while (r != end && !(class_at(r) & ends_plain_cell)) ++r;
-            if (r != end && *r == '\0') return fail(table_fault::nul_byte, line, next_column(row.first_cell));
+            if (r == end && !last) return step::more;
+            if (r != end && *r == '\0') return fail(table_fault::nul_byte, line, next_column());
             const char* text_end = r;
             while (text_end != q && class_at(text_end - 1) == is_blank) --text_end;
-            t.cells.push_back({std::string_view(q, static_cast<std::size_t>(text_end - q)), false});
+            cells.push_back({std::string_view(q, static_cast<std::size_t>(text_end - q)), false});
             q = r;
         }
         if (q == end || class_at(q) != is_delimiter) break;
         ++q;
     }
-    const std::size_t cell_count = t.cells.size() - row.first_cell;
-    t.rows.push_back({row.first_cell, cell_count, row.line});
+    row_end = q;
+    row_end_line = line;
     p = q;
-    take_line_end();
-    if (t.rows.size() == 2) reserve_from(row_start, cell_count);
-    return true;
+    return take_line_end() ? step::row : step::more;
 }
 
-// Reads rows until the input ends, a fault, or max_rows rows are stored.
-bool reader::read_rows(std::size_t max_rows) {
-    while (p != end && t.rows.size() < max_rows) {
+// Skips blank lines, then reads one row.
+step parse::read_next() {
+    for (;;) {
+        row_begin = p;
+        row_line = line;
         const char* first = skip_blanks(p);
+        // A line of blanks is a line like another.
+        if (static_cast<std::size_t>(first - p) > max_row_bytes) return fail(table_fault::line_too_long, line, 0);
         if (first == end) {
+            if (!last) return step::more;
             p = end;
-            break;
+            return step::end;
         }
         if (class_at(first) & (is_cr | is_lf)) {  // a blank line
             p = first;
-            take_line_end();
+            if (!take_line_end()) return step::more;
             continue;
         }
-        if (!read_row(first)) return false;
+        return read_row(first);
     }
+}
+
+// Just past the last CR or LF of [from, to), or `from` when there is none.
+std::size_t last_line_end(const char* data, std::size_t from, std::size_t to) {
+    std::size_t q = to;
+    while (q != from && data[q - 1] != '\r' && data[q - 1] != '\n') --q;
+    return q;
+}
+
+parse parse_of(table_reader& t, const byte_classes& of) {
+    char* const data = t.buffer.get();
+    return parse{data + t.start, data + t.filled, data + t.line_ends_until, t.source_ended, t.line, of,
+                 t.cells, t.doubled};
+}
+
+// Drops the bytes before `start` and reads at least a chunk more, or as
+// many as are held (so that a long row is read again only a few times),
+// but not past what a row may hold. False on a read error.
+bool read_more(table_reader& t) {
+    const std::size_t held = t.filled - t.start;
+    const std::size_t target = std::max(held + 1, std::min(held + std::max(t.chunk_bytes, held), max_row_bytes + 2));
+    if (target > t.capacity) {
+        const std::size_t room = std::max(target, std::min(2 * t.capacity, max_row_bytes + 2 + t.chunk_bytes));
+        auto grown = std::make_unique_for_overwrite<char[]>(room);
+        if (held > 0) std::memcpy(grown.get(), t.buffer.get() + t.start, held);
+        t.buffer = std::move(grown);
+        t.capacity = room;
+    } else if (t.start > 0 && held > 0) {
+        std::memmove(t.buffer.get(), t.buffer.get() + t.start, held);
+    }
+    t.line_ends_until = 0;
+    t.start = 0;
+    t.filled = held;
+    while (t.filled < target && !t.source_ended) {
+        const std::ptrdiff_t n = t.source(t.buffer.get() + t.filled, std::min(t.chunk_bytes, t.capacity - t.filled));
+        if (n < 0) return false;
+        if (n == 0) t.source_ended = true;
+        t.filled += static_cast<std::size_t>(n);
+    }
+    t.line_ends_until = last_line_end(t.buffer.get(), 0, t.filled);
     return true;
 }
 
-// The delimiters that the first row holds when `candidate` is the delimiter.
-std::size_t delimiters_in_first_row(std::string_view bytes, char candidate) {
-    const byte_classes of = classes_for(candidate);
-    ratings_table trial;
-    reader r{bytes.data(), bytes.data() + bytes.size(), 1, of, trial};
-    const bool whole = r.read_rows(1);
-    // A whole row has one cell more than delimiters; a row cut short by a
-    // fault has stored only the cells before the faulty one.
-    if (whole && !trial.cells.empty()) return trial.cells.size() - 1;
-    return trial.cells.size();
+bool stop(table_reader& t, table_fault fault, std::int64_t line, std::int64_t column) {
+    t.error = {fault, line, column};
+    t.finished = true;
+    return false;
 }
 
-char detect_delimiter(std::string_view bytes) {
-    const std::size_t commas = delimiters_in_first_row(bytes, ',');
-    const std::size_t semicolons = delimiters_in_first_row(bytes, ';');
-    const std::size_t tabs = delimiters_in_first_row(bytes, '\t');
-    if (semicolons > commas && semicolons > tabs) return ';';
-    if (tabs > commas && tabs > semicolons) return '\t';
-    return ',';
+// The fault of a row longer than max_row_bytes, met by `ps`; `last_line`:
+// the line where the row ends, or where reading it stopped.
+bool too_long(table_reader& t, const parse& ps, std::int64_t last_line) {
+    return stop(t, last_line > ps.row_line ? table_fault::row_too_long : table_fault::line_too_long, ps.row_line, 0);
+}
+
+// The delimiters that the first row holds when `candidate` is the
+// delimiter; `whole` false when the bytes held end inside that row.
+std::size_t delimiters_in_first_row(table_reader& t, char candidate, bool& whole) {
+    const byte_classes of = classes_for(candidate);
+    parse ps = parse_of(t, of);
+    t.cells.clear();
+    const step s = ps.read_next();
+    whole = s != step::more;
+    // A whole row has one cell more than delimiters; a row cut short by a
+    // fault has stored only the cells before the faulty one.
+    const std::size_t n = t.cells.size();
+    t.cells.clear();
+    t.doubled.clear();
+    return s == step::row && n > 0 ? n - 1 : n;
+}
+
+// The byte-order mark and the delimiter, from the first bytes and the first row.
+bool start_table(table_reader& t) {
+    t.started = true;
+    while (t.filled - t.start < 3 && !t.source_ended) {
+        if (!read_more(t)) return stop(t, table_fault::read_error, 1, 0);
+    }
+    const std::string_view first(t.buffer.get() + t.start, std::min<std::size_t>(t.filled - t.start, 3));
+    if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF")) return stop(t, table_fault::utf16, 1, 0);
+    if (first.starts_with("\xEF\xBB\xBF")) t.start += 3;
+    t.line_ends_until = std::max(t.line_ends_until, t.start);
+    if (usable_delimiter(t.wanted_delimiter)) {
+        t.delimiter = t.wanted_delimiter;
+    } else {
+        for (;;) {
+            bool whole[3];
+            const std::size_t commas = delimiters_in_first_row(t, ',', whole[0]);
+            const std::size_t semicolons = delimiters_in_first_row(t, ';', whole[1]);
+            const std::size_t tabs = delimiters_in_first_row(t, '\t', whole[2]);
+            // A first row too long for any delimiter is the reading's to name.
+            if ((whole[0] && whole[1] && whole[2]) || t.filled - t.start > max_row_bytes + 1) {
+                t.delimiter = semicolons > commas && semicolons > tabs ? ';'
+                              : tabs > commas && tabs > semicolons   ? '\t'
+                                                                     : ',';
+                break;
+            }
+            if (!read_more(t)) return stop(t, table_fault::read_error, 1, 0);
+        }
+    }
+    t.classes = classes_for(t.delimiter);
+    return true;
+}
+
+// Undoes the doubled quotes of a cell in place: its text only shrinks.
+void undo_doubled_quotes(table_reader& t, table_cell& cell) {
+    char* const text = t.buffer.get() + (cell.text.data() - t.buffer.get());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < cell.text.size(); ++i) {
+        text[out++] = text[i];
+        if (text[i] == '"') ++i;  // the second of the pair
+    }
+    cell.text = std::string_view(text, out);
 }
 
 }  // namespace
 
-ratings_table read_table(std::string_view bytes, char delimiter) {
-    ratings_table t;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        t.error = {table_fault::utf16, 1, 0};
-        return t;
-    }
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    t.delimiter = usable_delimiter(delimiter) ? delimiter : detect_delimiter(bytes);
-
-    const byte_classes of = classes_for(t.delimiter);
-    reader r{bytes.data(), bytes.data() + bytes.size(), 1, of, t};
-    // Enough for the first two rows of a usual table; read_row reserves the
-    // rest from the second row.
+table_reader open_table(byte_source source, char delimiter, std::size_t chunk_bytes) {
+    table_reader t;
+    t.source = std::move(source);
+    t.chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
+    t.wanted_delimiter = delimiter;
     t.cells.reserve(64);
-    t.rows.reserve(2);
-    if (!r.read_rows(static_cast<std::size_t>(-1))) {
-        const std::size_t kept = t.rows.empty() ? 0 : t.rows.back().first_cell + t.rows.back().cell_count;
-        t.cells.resize(kept);
-        return t;
-    }
-    if (t.rows.empty()) t.error = {table_fault::empty, 0, 0};
     return t;
 }
 
-std::span<const table_cell> row_cells(const ratings_table& t, const table_row& r) {
-    return std::span<const table_cell>(t.cells).subspan(r.first_cell, r.cell_count);
+bool next_row(table_reader& t, table_row& row) {
+    if (t.finished) return false;
+    if (!t.started && !start_table(t)) return false;
+    for (;;) {
+        t.cells.clear();
+        t.doubled.clear();
+        parse ps = parse_of(t, t.classes);
+        switch (ps.read_next()) {
+            case step::row: {
+                if (static_cast<std::size_t>(ps.row_end - ps.row_begin) > max_row_bytes) {
+                    return too_long(t, ps, ps.row_end_line);
+                }
+                t.start = static_cast<std::size_t>(ps.p - t.buffer.get());
+                t.line = ps.line;
+                for (const std::size_t c : t.doubled) undo_doubled_quotes(t, t.cells[c]);
+                ++t.rows;
+                row = {t.cells, ps.row_line};
+                return true;
+            }
+            case step::end:
+                t.finished = true;
+                if (t.rows == 0) t.error = {table_fault::empty, 0, 0};
+                return false;
+            case step::fault:
+                t.error = ps.error;
+                t.finished = true;
+                return false;
+            case step::more:
+                // The blank lines before the row are read; the row is read again.
+                t.start = static_cast<std::size_t>(ps.row_begin - t.buffer.get());
+                t.line = ps.row_line;
+                if (t.filled - t.start > max_row_bytes + 1) return too_long(t, ps, ps.line);
+                if (!read_more(t)) return stop(t, table_fault::read_error, t.line, 0);
+                break;
+        }
+    }
+}
+
+byte_source memory_source(std::string_view bytes) {
+    return [bytes, at = std::size_t{0}](char* data, std::size_t size) mutable -> std::ptrdiff_t {
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(data, bytes.data() + at, n);
+        at += n;
+        return static_cast<std::ptrdiff_t>(n);
+    };
 }

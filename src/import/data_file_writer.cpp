@@ -95,6 +95,11 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
         put_raw(out, "Left out, no rating: ");
         put_subject(out, r, s);
     }
+    if (r.left_out_unnamed > 0) {
+        put_raw(out, "Left out, no rating: and ");
+        put_int(out, static_cast<long>(r.left_out_unnamed));
+        put_line(out, " more");
+    }
     put_raw(out, "TITLE: ");
     put_clean(out, title);
     put_line_end(out);

@@ -2,8 +2,6 @@
 #include "import/import_run.h"
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "import/csv_table.h"
@@ -26,34 +24,6 @@ struct descriptor {
         if (fd >= 0) close_file(fd);
     }
 };
-
-// The bytes of a whole file, in a buffer that is not filled before the reads.
-struct file_bytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::string_view text() const { return {data.get(), size}; }
-};
-
-// The whole file open as `fd`; false on a read error.
-bool read_all(int fd, file_bytes& bytes) {
-    // Room for the whole file and a byte more, so that one read reaches its end.
-    const std::int64_t file_size = open_file_size(fd);
-    std::size_t room = file_size > 0 ? static_cast<std::size_t>(file_size) + 1 : std::size_t{1} << 16;
-    bytes.data = std::make_unique_for_overwrite<char[]>(room);
-    bytes.size = 0;
-    for (;;) {
-        if (bytes.size == room) {
-            auto grown = std::make_unique_for_overwrite<char[]>(2 * room);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            room *= 2;
-        }
-        const std::ptrdiff_t n = read_bytes(fd, bytes.data.get() + bytes.size, room - bytes.size);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.size += static_cast<std::size_t>(n);
-    }
-}
 
 // The refusals that keep every file a user owns: RATINGS is never an
 // output, the report is never the data file, an existing data file is
@@ -100,28 +70,6 @@ void check_output_names(int ratings_fd, const std::string& ratings, run_files& f
     check_json_name(files);
 }
 
-// Ends the run when the reader found a fault.
-void check_table(const ratings_table& table, const std::string& ratings) {
-    const table_error& e = table.error;
-    const std::string name = "Table " + quoted(ratings);
-    std::string where = name + " line " + std::to_string(e.line);
-    if (e.column > 0) where += " column " + std::to_string(e.column);
-    switch (e.fault) {
-        case table_fault::none:
-            return;
-        case table_fault::unterminated_quote:
-            fatal_error(where + ": a quote is not closed...");
-        case table_fault::text_after_quote:
-            fatal_error(where + ": text after a closing quote...");
-        case table_fault::utf16:
-            fatal_error(name + " is UTF-16 text, save it as UTF-8...");
-        case table_fault::nul_byte:
-            fatal_error(where + ": a NUL byte, this is not a text file...");
-        case table_fault::empty:
-            fatal_error(name + " is empty...");
-    }
-}
-
 std::string counted(std::int64_t n, std::string_view noun) {
     std::string text = std::to_string(n) + " " + std::string(noun);
     if (n != 1) text += "s";
@@ -137,18 +85,17 @@ void run_import(const command_options& options, text_output& console_out, run_fi
     files.report_name = derive_name_beside(files.data_name, ".out");
     if (options.json) files.json_name = derive_name_beside(files.data_name, ".json");
 
-    file_bytes bytes;
+    imported_ratings imported;
     {
         descriptor in{open_for_reading(ratings.c_str())};
         if (in.fd < 0) {
             fatal_error("Table " + quoted(ratings) + " not found...");
         }
         check_output_names(in.fd, ratings, files);
-        if (!read_all(in.fd, bytes)) fatal_error("Table " + quoted(ratings) + " could not be read...");
+        table_reader table = open_table(
+            [fd = in.fd](char* data, std::size_t size) { return read_bytes(fd, data, size); }, options.delimiter);
+        imported = import_ratings(table, options, ratings);
     }
-    const ratings_table table = read_table(bytes.text(), options.delimiter);
-    check_table(table, ratings);
-    const imported_ratings imported = import_ratings(table, options, ratings);
     files.labels.assign(imported.categories.begin(), imported.categories.end());
 
     const std::string_view file_name = file_name_of(ratings);
@@ -170,7 +117,7 @@ void run_import(const command_options& options, text_output& console_out, run_fi
                               (imported.categories.size() == 1 ? " category" : " categories") + ": " +
                               counted(imported.ratings, "rating") + " read, " +
                               counted(imported.missing_cells, "missing cell") + ", " +
-                              counted(static_cast<std::int64_t>(imported.left_out.size()), "subject") +
+                              counted(left_out_count(imported), "subject") +
                               " left out\n");
     flush_output(console_out);
 }

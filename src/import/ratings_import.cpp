@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <new>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -124,8 +126,10 @@ struct short_entry {
 
 // The label table with the missing markers and, with --categories, the
 // categories entered, in front of it a small cache of the labels last met.
+// The index and the caches point into `owned` and into the options.
 struct label_set {
     text_index index;
+    std::deque<std::string> owned;         // the labels found in the table (stable addresses)
     std::vector<std::string_view> labels;  // in the order numbered
     bool fixed = false;                    // --categories gave them all
     std::array<cache_entry, 256> cache{};
@@ -172,17 +176,28 @@ label_set make_label_set(const command_options& options) {
     return set;
 }
 
+[[noreturn]] void fail_categories(const message_start& m, std::size_t categories) {
+    fail_table(m, "has " + std::to_string(categories) + " categories, at most 25 fit: is a column an identifier? See --id");
+}
+
 // The number of a cell's label from 0 on, or missing_value; a new label is
-// numbered next unless --categories fixed them.
-std::int32_t look_up_label(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
+// numbered next unless --categories fixed them, and the 26th ends the run.
+// `text` is set to the label's own copy.
+std::int32_t look_up_label(label_set& set, std::string_view& text, const message_start& m, std::int64_t line,
                            std::int64_t column) {
-    if (const std::int32_t* found = find_text(set.index, text)) return *found;
+    const text_index::slot& s = find_slot(set.index, text);
+    if (s.used) {
+        text = s.text;
+        return s.value;
+    }
     if (set.fixed) fail_at(m, line, column, quoted(text) + " is not one of --categories");
+    if (set.labels.size() == max_categories) fail_categories(m, max_categories + 1);
+    text = set.owned.emplace_back(text);
     set.labels.push_back(text);
     return add_text(set.index, text, static_cast<std::int32_t>(set.labels.size() - 1));
 }
 
-inline std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
+[[gnu::always_inline]] inline std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
                                  std::int64_t column) {
     if (text.empty()) return missing_value;
     if (text.size() <= 3) {
@@ -196,7 +211,7 @@ inline std::int32_t label_number(label_set& set, std::string_view text, const me
     cache_entry& e = set.cache[cache_key(text)];
     if (e.size == text.size() && same_bytes(e.data, text.data(), text.size())) return e.value;
     const std::int32_t n = look_up_label(set, text, m, line, column);
-    e = {text.data(), text.size(), n};
+    e = {text.data(), text.size(), n};  // the label's own copy, which outlives the row
     return n;
 }
 
@@ -223,10 +238,7 @@ std::vector<std::uint16_t> order_categories(label_set& set) {
 
 // The limits on the numbers of categories and subjects.
 void check_sizes(const message_start& m, std::size_t categories, std::size_t subjects) {
-    if (categories > max_categories) {
-        fail_table(m, "has " + std::to_string(categories) +
-                          " categories, at most 25 fit: is a column an identifier? See --id");
-    }
+    if (categories > max_categories) fail_categories(m, categories);
     if (subjects < min_subjects) {
         fail_table(m, "has " + plural(static_cast<std::int64_t>(subjects), "subject") +
                           " with a rating, at least 10 are needed");
@@ -245,74 +257,119 @@ void check_sizes(const message_start& m, std::size_t categories, std::size_t sub
     }
 }
 
-// Gives the codes (subject rows of `raters` codes from 1 in the order read,
-// 0 for none) their categories (`category`, from order_categories) and
-// turns them into counts when the count form is needed, checking the counts
-// of every subject.
-void finish_form(imported_ratings& r, const message_start& m, std::vector<std::uint16_t>& codes, std::size_t raters,
+// Gives the codes of the code form (subject rows of `raters` codes from 1
+// in the order read, 0 for none) their categories (`category`, from
+// order_categories). At most 25 ratings of a subject: no count can pass a
+// limit.
+void finish_form(imported_ratings& r, std::vector<std::uint16_t>& codes, std::size_t raters,
                  const std::vector<std::uint16_t>& category) {
-    const std::size_t categories = r.categories.size();
-    r.count_form = raters > max_code_form_raters;
-    if (!r.count_form) {
-        // At most 25 ratings of a subject: no count can pass a limit.
-        r.code_number.assign(category.size() + 1, 0);
-        std::copy(category.begin(), category.end(), r.code_number.begin() + 1);
-        r.header_raters = static_cast<int>(raters);
-        r.cells = std::move(codes);
-        return;
-    }
-    std::vector<std::uint16_t> counts;
-    counts.reserve(r.subjects.size() * categories);
-    std::vector<std::int64_t> row(categories + 1);
-    int largest = 0;
-    for (std::size_t s = 0; s < r.subjects.size(); ++s) {
-        std::fill(row.begin(), row.end(), 0);
-        for (std::size_t k = 0; k < raters; ++k) {
-            const std::uint16_t code = codes[s * raters + k];
-            ++row[code == 0 ? 0 : category[code - 1]];
-        }
-        std::int64_t total = 0;
-        for (std::size_t c = 1; c <= categories; ++c) {
-            if (row[c] > max_count) {
-                fail_at(m, r.subjects[s].line, 0,
-                        "a subject with " + std::to_string(row[c]) + " ratings of " + quoted(r.categories[c - 1]) +
-                            ", at most 32767 fit");
-            }
-            total += row[c];
-        }
-        if (total > max_code_form_raters) {
-            fail_at(m, r.subjects[s].line, 0,
-                    "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
-        }
-        largest = std::max(largest, static_cast<int>(total));
-        for (std::size_t c = 1; c <= categories; ++c) counts.push_back(static_cast<std::uint16_t>(row[c]));
-    }
-    if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
-    r.header_raters = largest;
-    r.cells = std::move(counts);
-    r.code_number.resize(max_code_form_raters + 1);
-    std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
+    r.count_form = false;
+    r.code_number.assign(category.size() + 1, 0);
+    std::copy(category.begin(), category.end(), r.code_number.begin() + 1);
+    r.header_raters = static_cast<int>(raters);
+    r.cells = std::move(codes);
 }
 
 void check_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
-    if (row.cell_count == width) return;
+    if (row.cells.size() == width) return;
     fail_at(m, row.line, 0,
-            plural(static_cast<std::int64_t>(row.cell_count), "cell") +
+            plural(static_cast<std::int64_t>(row.cells.size()), "cell") +
                 (long_layout ? " where the long layout has 3"
                              : (header ? " where the header has " : " where the first row has ") + std::to_string(width)));
 }
 
-imported_ratings import_wide(const ratings_table& table, const command_options& options, const message_start& m) {
+// The rows of the table, with its faults as messages; `line` is where the
+// reading stands, for a message about memory.
+struct row_reader {
+    table_reader& table;
+    const message_start& m;
+    std::int64_t line = 1;
+
+    // The next row, false at the end of the table.
+    bool next(table_row& row) {
+        line = table.line;
+        if (next_row(table, row)) {
+            line = row.line;
+            return true;
+        }
+        const table_error& e = table.error;
+        switch (e.fault) {
+            case table_fault::none:
+                return false;
+            case table_fault::unterminated_quote:
+                fail_at(m, e.line, e.column, "a quote is not closed");
+            case table_fault::text_after_quote:
+                fail_at(m, e.line, e.column, "text after a closing quote");
+            case table_fault::utf16:
+                fail_table(m, "is UTF-16 text, save it as UTF-8");
+            case table_fault::nul_byte:
+                fail_at(m, e.line, e.column, "a NUL byte, this is not a text file");
+            case table_fault::empty:
+                fail_table(m, "is empty");
+            case table_fault::line_too_long:
+                fail_at(m, e.line, 0, "a line longer than 16 MiB, is this a table?");
+            case table_fault::row_too_long:
+                fail_at(m, e.line, 0, "a row longer than 16 MiB, is a quote not closed?");
+            case table_fault::read_error:
+                fail_table(m, "could not be read");
+        }
+        return false;
+    }
+};
+
+// The limits that a row can make certain: the subjects with a rating and
+// the cells they take.
+void check_kept(const message_start& m, std::size_t subjects, std::size_t categories) {
+    if (subjects > max_subjects) {
+        fail_table(m, "has " + std::to_string(subjects) + " subjects with a rating, at most 5500 fit: split the table");
+    }
+    if (subjects * categories > max_cells) {
+        fail_table(m, "has " + std::to_string(subjects) + " subjects x " + std::to_string(categories) +
+                          " categories = " + std::to_string(subjects * categories) +
+                          " cells, at most 11000 fit: split the table");
+    }
+}
+
+void add_left_out(imported_ratings& r, std::string_view id, std::int64_t line) {
+    if (r.left_out.size() < max_named_left_out) {
+        r.left_out.push_back({std::string(id), line});
+    } else {
+        ++r.left_out_unnamed;
+    }
+}
+
+// The counts of one subject in the count form: at most 32767 of a category
+// (the first such in the order of `labels`), at most 25 in all.
+void check_counts(const message_start& m, std::int64_t line, std::span<const std::int64_t> counts,
+                  const std::vector<std::string_view>& labels) {
+    std::int64_t total = 0;
+    std::size_t over = counts.size();
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] > max_count && (over == counts.size() || labels[c] < labels[over])) over = c;
+        total += counts[c];
+    }
+    if (over < counts.size()) {
+        fail_at(m, line, 0,
+                "a subject with " + std::to_string(counts[over]) + " ratings of " + quoted(labels[over]) +
+                    ", at most 32767 fit");
+    }
+    if (total > max_code_form_raters) {
+        fail_at(m, line, 0, "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
+    }
+}
+
+imported_ratings import_wide(row_reader& rows, const command_options& options, const message_start& m) {
     imported_ratings r;
-    const std::size_t width = table.rows.front().cell_count;
+    table_row first;
+    rows.next(first);
+    const std::size_t width = first.cells.size();
     const bool header = !options.no_header;
-    const std::span<const table_cell> first = row_cells(table, table.rows.front());
     std::size_t id_column = width;  // none
     if (options.id_column) {
         const std::string& id = *options.id_column;
         if (header) {
             for (std::size_t c = 0; c < width && id_column == width; ++c) {
-                if (first[c].text == id) id_column = c;
+                if (first.cells[c].text == id) id_column = c;
             }
         }
         if (id_column == width) {
@@ -331,7 +388,7 @@ imported_ratings import_wide(const ratings_table& table, const command_options& 
     for (std::size_t c = 0; c < width; ++c) {
         if (c == id_column) continue;
         r.rater_columns.push_back(static_cast<std::int64_t>(c + 1));
-        if (header) r.raters.push_back(first[c].text);
+        if (header) r.raters.emplace_back(first.cells[c].text);
     }
     r.rater_names = header;
     const std::size_t raters = r.rater_columns.size();
@@ -339,20 +396,38 @@ imported_ratings import_wide(const ratings_table& table, const command_options& 
         fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater column") + ", at least 2 are needed");
     }
     r.rater_count = raters;
+    r.count_form = raters > max_code_form_raters;
+    const bool count_form = r.count_form;
 
     label_set labels = make_label_set(options);
-    const std::size_t first_row = header ? 1 : 0;
-    std::vector<std::uint16_t> codes((table.rows.size() - first_row) * raters);
-    std::uint16_t* next = codes.data();  // the row of the next subject kept
-    r.subjects.reserve(table.rows.size() - first_row);
-    for (std::size_t i = first_row; i < table.rows.size(); ++i) {
-        const table_row& row = table.rows[i];
+    if (labels.labels.size() > max_categories) fail_categories(m, labels.labels.size());
+    // The code form keeps a code per rater (the label's number + 1, 0 for
+    // none); the count form the counts of each label number, 25 a subject.
+    std::vector<std::uint16_t> codes;
+    std::vector<std::int64_t> counts(max_categories);
+    std::size_t kept = 0;
+    int largest = 0;  // the most ratings of a subject kept
+    const auto take_row = [&](const table_row& row) {
         check_width(m, row, width, false, header);
-        const table_cell* cells = table.cells.data() + row.first_cell;
+        const table_cell* cells = row.cells.data();
         std::int64_t rated = 0;
+        const std::size_t row_start = codes.size();
+        if (count_form) {
+            std::fill(counts.begin(), counts.end(), 0);
+        } else {
+            codes.resize(row_start + raters);
+        }
+        std::uint16_t* code = codes.data() + row_start;
         // The rater columns: those before the identifier's and those after it.
-        std::uint16_t* code = next;
+        std::int64_t* const count = counts.data();
         const auto read_columns = [&](std::size_t from, std::size_t to) {
+            if (count_form) {
+                for (std::size_t c = from; c < to; ++c) {
+                    const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
+                    if (n >= 0) ++count[n];
+                }
+                return;
+            }
             for (std::size_t c = from; c < to; ++c) {
                 const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
                 *code++ = static_cast<std::uint16_t>(n + 1);
@@ -361,25 +436,50 @@ imported_ratings import_wide(const ratings_table& table, const command_options& 
         };
         read_columns(0, std::min(id_column, width));
         if (id_column < width) read_columns(id_column + 1, width);
+        if (count_form) rated = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
         r.ratings += rated;
         r.missing_cells += static_cast<std::int64_t>(raters) - rated;
-        const imported_subject subject{id_column < width ? cells[id_column].text : std::string_view(), row.line};
+        const std::string_view id = id_column < width ? cells[id_column].text : std::string_view();
         if (rated == 0) {
-            r.left_out.push_back(subject);
-        } else {
-            r.subjects.push_back(subject);
-            next += raters;
+            codes.resize(row_start);
+            add_left_out(r, id, row.line);
+            return;
         }
-    }
-    codes.resize(static_cast<std::size_t>(next - codes.data()));
+        if (r.count_form) {
+            check_counts(m, row.line, std::span<const std::int64_t>(counts).first(labels.labels.size()), labels.labels);
+            largest = std::max(largest, static_cast<int>(rated));
+            for (const std::int64_t n : counts) codes.push_back(static_cast<std::uint16_t>(n));
+        }
+        r.subjects.push_back({std::string(id), row.line});
+        ++kept;
+        check_kept(m, kept, labels.labels.size());
+    };
+    if (!header) take_row(first);
+    for (table_row row; rows.next(row);) take_row(row);
+
     check_sizes(m, labels.labels.size(), r.subjects.size());
     const std::vector<std::uint16_t> category = order_categories(labels);
-    r.categories = std::move(labels.labels);
-    finish_form(r, m, codes, raters, category);
+    r.categories.assign(labels.labels.begin(), labels.labels.end());
+    if (!r.count_form) {
+        finish_form(r, codes, raters, category);
+        return r;
+    }
+    // The counts of each subject in the order of the categories.
+    if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
+    const std::size_t categories = r.categories.size();
+    r.cells.assign(r.subjects.size() * categories, 0);
+    for (std::size_t s = 0; s < r.subjects.size(); ++s) {
+        for (std::size_t n = 0; n < categories; ++n) {
+            r.cells[s * categories + category[n] - 1] = codes[s * max_categories + n];
+        }
+    }
+    r.header_raters = largest;
+    r.code_number.resize(max_code_form_raters + 1);
+    std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
     return r;
 }
 
-imported_ratings import_long(const ratings_table& table, const command_options& options, const message_start& m) {
+imported_ratings import_long(row_reader& rows, const command_options& options, const message_start& m) {
     imported_ratings r;
     r.subject_ids = true;
     r.rater_names = true;
@@ -389,25 +489,45 @@ imported_ratings import_long(const ratings_table& table, const command_options& 
         std::uint32_t rater;
         std::int32_t label;
     };
+    // Every subject met, in the order of first appearance (a subject whose
+    // first rows hold no rating may get one later).
+    struct subject_seen {
+        std::int64_t line = 0;
+        std::int32_t ratings = 0;
+    };
     std::vector<rating> ratings;
-    std::vector<imported_subject> subjects;  // in the order of first appearance
+    std::deque<std::string> subject_ids;  // the index points into them
+    std::vector<subject_seen> subjects;
+    std::deque<std::string> rater_names;
     text_index subject_index;
     text_index rater_index;
     std::unordered_map<std::uint64_t, std::int64_t> pair_line;  // subject and rater to the line given
     label_set labels = make_label_set(options);
-    if (header) check_width(m, table.rows.front(), 3, true, true);
-    for (std::size_t i = header ? 1 : 0; i < table.rows.size(); ++i) {
-        const table_row& row = table.rows[i];
+    if (labels.labels.size() > max_categories) fail_categories(m, labels.labels.size());
+    std::size_t kept = 0;
+    table_row row;
+    if (header) {
+        rows.next(row);
+        check_width(m, row, 3, true, true);
+    }
+    while (rows.next(row)) {
         check_width(m, row, 3, true, header);
-        const std::span<const table_cell> cells = row_cells(table, row);
+        const std::span<const table_cell> cells = row.cells;
         if (cells[0].text.empty()) fail_at(m, row.line, 1, "no subject");
         if (cells[1].text.empty()) fail_at(m, row.line, 2, "no rater");
-        const auto subject = static_cast<std::uint32_t>(
-            add_text(subject_index, cells[0].text, static_cast<std::int32_t>(subjects.size())));
-        if (subject == subjects.size()) subjects.push_back({cells[0].text, row.line});
-        const auto rater = static_cast<std::uint32_t>(
-            add_text(rater_index, cells[1].text, static_cast<std::int32_t>(r.raters.size())));
-        if (rater == r.raters.size()) r.raters.push_back(cells[1].text);
+        auto subject = static_cast<std::uint32_t>(subjects.size());
+        if (const std::int32_t* found = find_text(subject_index, cells[0].text)) {
+            subject = static_cast<std::uint32_t>(*found);
+        } else {
+            add_text(subject_index, subject_ids.emplace_back(cells[0].text), static_cast<std::int32_t>(subject));
+            subjects.push_back({row.line, 0});
+        }
+        auto rater = static_cast<std::uint32_t>(rater_names.size());
+        if (const std::int32_t* found = find_text(rater_index, cells[1].text)) {
+            rater = static_cast<std::uint32_t>(*found);
+        } else {
+            add_text(rater_index, rater_names.emplace_back(cells[1].text), static_cast<std::int32_t>(rater));
+        }
         const auto [pair, first] = pair_line.try_emplace((std::uint64_t{subject} << 32) | rater, row.line);
         if (!first) {
             fail_at(m, row.line, 0,
@@ -417,63 +537,56 @@ imported_ratings import_long(const ratings_table& table, const command_options& 
         const std::int32_t n = label_number(labels, cells[2].text, m, row.line, 3);
         if (n == missing_value) {
             ++r.missing_cells;
-        } else {
-            ratings.push_back({subject, rater, n});
+            continue;
         }
+        ratings.push_back({subject, rater, n});
+        subject_seen& seen = subjects[subject];
+        // 26 ratings need 26 raters: the count form, which holds 25.
+        if (++seen.ratings > max_code_form_raters) {
+            fail_at(m, seen.line, 0,
+                    "a subject with " + std::to_string(seen.ratings) + " ratings, at most 25 fit in the count form");
+        }
+        if (seen.ratings == 1) ++kept;
+        check_kept(m, kept, labels.labels.size());
     }
     r.ratings = static_cast<std::int64_t>(ratings.size());
-    const std::size_t raters = r.raters.size();
+    const std::size_t raters = rater_names.size();
     r.rater_count = raters;
     if (raters < 2) fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater") + ", at least 2 are needed");
+    r.raters.assign(rater_names.begin(), rater_names.end());
     // Subjects without a rating are left out; the others keep their order.
-    std::vector<std::int64_t> kept(subjects.size(), -1);
-    for (const rating& x : ratings) kept[x.subject] = 0;
+    std::vector<std::int64_t> kept_index(subjects.size(), -1);
     for (std::size_t s = 0; s < subjects.size(); ++s) {
-        if (kept[s] < 0) {
-            r.left_out.push_back(subjects[s]);
+        if (subjects[s].ratings == 0) {
+            add_left_out(r, subject_ids[s], subjects[s].line);
         } else {
-            kept[s] = static_cast<std::int64_t>(r.subjects.size());
-            r.subjects.push_back(subjects[s]);
+            kept_index[s] = static_cast<std::int64_t>(r.subjects.size());
+            r.subjects.push_back({subject_ids[s], subjects[s].line});
         }
     }
     check_sizes(m, labels.labels.size(), r.subjects.size());
     const std::vector<std::uint16_t> category = order_categories(labels);
-    r.categories = std::move(labels.labels);
+    r.categories.assign(labels.labels.begin(), labels.labels.end());
     if (raters <= max_code_form_raters) {
         std::vector<std::uint16_t> codes(r.subjects.size() * raters);
         for (const rating& x : ratings) {
-            codes[static_cast<std::size_t>(kept[x.subject]) * raters + x.rater] = static_cast<std::uint16_t>(x.label + 1);
+            codes[static_cast<std::size_t>(kept_index[x.subject]) * raters + x.rater] = static_cast<std::uint16_t>(x.label + 1);
         }
-        finish_form(r, m, codes, raters, category);
+        finish_form(r, codes, raters, category);
     } else {
-        // Too many raters for a code row each: counts straight away.
+        // Too many raters for a code row each: counts straight away (each
+        // subject's at most 25, as checked above).
         const std::size_t categories = r.categories.size();
-        std::vector<std::int64_t> counts(r.subjects.size() * categories);
+        std::vector<std::uint16_t> counts(r.subjects.size() * categories);
         for (const rating& x : ratings) {
-            ++counts[static_cast<std::size_t>(kept[x.subject]) * categories + category[static_cast<std::size_t>(x.label)] - 1];
+            ++counts[static_cast<std::size_t>(kept_index[x.subject]) * categories + category[static_cast<std::size_t>(x.label)] - 1];
         }
         r.count_form = true;
         int largest = 0;
-        for (std::size_t s = 0; s < r.subjects.size(); ++s) {
-            std::int64_t total = 0;
-            for (std::size_t c = 0; c < categories; ++c) {
-                const std::int64_t n = counts[s * categories + c];
-                if (n > max_count) {
-                    fail_at(m, r.subjects[s].line, 0,
-                            "a subject with " + std::to_string(n) + " ratings of " + quoted(r.categories[c]) +
-                                ", at most 32767 fit");
-                }
-                total += n;
-            }
-            if (total > max_code_form_raters) {
-                fail_at(m, r.subjects[s].line, 0,
-                        "a subject with " + std::to_string(total) + " ratings, at most 25 fit in the count form");
-            }
-            largest = std::max(largest, static_cast<int>(total));
-        }
+        for (const subject_seen& s : subjects) largest = std::max(largest, static_cast<int>(s.ratings));
         if (largest < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
         r.header_raters = largest;
-        r.cells.assign(counts.begin(), counts.end());
+        r.cells = std::move(counts);
         r.code_number.resize(max_code_form_raters + 1);
         std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
     }
@@ -482,9 +595,15 @@ imported_ratings import_long(const ratings_table& table, const command_options& 
 
 }  // namespace
 
-imported_ratings import_ratings(const ratings_table& table, const command_options& options,
-                                std::string_view table_name) {
+imported_ratings import_ratings(table_reader& table, const command_options& options, std::string_view table_name) {
     const message_start m{"Table " + quoted(table_name)};
-    if (table.rows.empty()) fail_table(m, "is empty");
-    return options.long_layout ? import_long(table, options, m) : import_wide(table, options, m);
+    row_reader rows{table, m};
+    try {
+        return options.long_layout ? import_long(rows, options, m) : import_wide(rows, options, m);
+    } catch (const std::bad_alloc&) {
+        // What the reader holds goes first, so that the message finds room.
+        table.cells = {};
+        table.buffer.reset();
+        fail_at(m, rows.line, 0, "not enough memory to read this table");
+    }
 }

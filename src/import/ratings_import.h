@@ -3,9 +3,17 @@
 // (wide: a column per rater; long: a row per rating), the subject
 // identifiers, the missing markers, the categories and their order, and
 // every limit of the data file, checked before anything is written.
+//
+// The table is read row by row, and each limit is checked at the row that
+// makes it certain to be broken (the 26th category, the 5501st subject with
+// a rating, more subjects x categories than fit, a subject with too many
+// ratings), with the numbers counted up to that row. Only what the data
+// file needs is kept: the codes or counts of the subjects kept, the labels,
+// the rater names and the identifiers of the subjects named.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,20 +23,24 @@
 // A subject of the table: its identifier (empty without one) and the line
 // on which its row, or its first row, begins.
 struct imported_subject {
-    std::string_view id;
+    std::string id;
     std::int64_t line = 0;
 };
 
-// The ratings ready for the data file. The texts point into the table and
-// the options they were made from, which must outlive them.
+// The subjects without a rating that the data file names one by one; it
+// counts the others.
+inline constexpr std::size_t max_named_left_out = 5500;
+
+// The ratings ready for the data file.
 struct imported_ratings {
-    std::vector<std::string_view> categories;  // category 1, 2, ... in their order
-    std::vector<std::string_view> raters;      // rater names (wide layout with a header, long layout)
+    std::vector<std::string> categories;  // category 1, 2, ... in their order
+    std::vector<std::string> raters;      // rater names (wide layout with a header, long layout)
     std::vector<std::int64_t> rater_columns;   // wide layout: each rater's column, from 1
     bool rater_names = false;                  // `raters` holds names (else columns name them)
     bool subject_ids = false;                  // subjects have identifiers (else lines name them)
     std::vector<imported_subject> subjects;    // the subjects kept, in the data file's order
-    std::vector<imported_subject> left_out;    // subjects without any rating
+    std::vector<imported_subject> left_out;    // the first max_named_left_out subjects without any rating
+    std::int64_t left_out_unnamed = 0;         // the subjects without any rating after those
     bool count_form = false;                   // the count form (more than 25 raters), else the code form
     int header_raters = 0;                     // RATERS of the data file
     // The data, row by row: code form, one code per rater (0 for none);
@@ -57,8 +69,13 @@ inline constexpr int max_count = 32767;
 // The missing markers when --missing is not given (an empty cell always is one).
 inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN", "."};
 
-// Builds the ratings of `table` (read without a fault) by `options`, or
-// ends the run through fatal_error with a message that names `table_name`
-// and, where it can, the line and column.
-imported_ratings import_ratings(const ratings_table& table, const command_options& options,
-                                std::string_view table_name);
+// Reads the rows of `table` to their end and builds their ratings by
+// `options`, or ends the run through fatal_error with a message that names
+// `table_name` and, where it can, the line and column: a fault of the
+// table, a limit broken, or memory that ran out while reading.
+imported_ratings import_ratings(table_reader& table, const command_options& options, std::string_view table_name);
+
+// All the subjects without any rating, named or counted.
+inline std::int64_t left_out_count(const imported_ratings& r) {
+    return static_cast<std::int64_t>(r.left_out.size()) + r.left_out_unnamed;
+}

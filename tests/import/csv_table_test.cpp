@@ -2,10 +2,11 @@
 #include "import/csv_table.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ const char* fault_name(table_fault f) {
         case table_fault::utf16: return "utf16";
         case table_fault::nul_byte: return "nul_byte";
         case table_fault::empty: return "empty";
+        case table_fault::line_too_long: return "line_too_long";
+        case table_fault::row_too_long: return "row_too_long";
+        case table_fault::read_error: return "read_error";
     }
     return "?";
 }
@@ -77,37 +81,53 @@ std::string render_error(const table_error& e) {
            std::to_string(e.column);
 }
 
-// One text for a whole parse: delimiter, rows with their lines and cells, fault.
-std::string render(const ratings_table& t) {
-    std::string out = "delimiter " + shown(std::string(1, t.delimiter)) + "\n";
-    for (const table_row& row : t.rows) {
-        out += "line " + std::to_string(row.line) + ":";
-        for (const table_cell& cell : row_cells(t, row)) out += " " + render_cell(cell.text, cell.quoted);
-        out += "\n";
+// A whole table read, its rows copied out as they are handed over.
+struct read_result {
+    char delimiter = 0;
+    std::vector<row_spec> rows;
+    table_error error;
+};
+
+read_result read_whole(const byte_source& source, char delimiter, std::size_t chunk) {
+    table_reader reader = open_table(source, delimiter, chunk);
+    read_result out;
+    for (table_row row; next_row(reader, row);) {
+        row_spec copy{row.line, {}};
+        for (const table_cell& cell : row.cells) copy.cells.emplace_back(std::string(cell.text), cell.quoted);
+        out.rows.push_back(std::move(copy));
     }
-    return out + render_error(t.error) + "\n";
+    out.delimiter = reader.delimiter;
+    out.error = reader.error;
+    EXPECT_FALSE(next_row(reader, *std::make_unique<table_row>())) << "a row after the end";
+    return out;
 }
 
-std::string render(const table_case& c) {
-    std::string out = "delimiter " + shown(std::string(1, c.detected)) + "\n";
-    for (const row_spec& row : c.rows) {
+read_result read_whole(std::string_view bytes, char delimiter, std::size_t chunk) {
+    return read_whole(memory_source(bytes), delimiter, chunk);
+}
+
+// One text for a whole parse: delimiter, rows with their lines and cells, fault.
+std::string render(char delimiter, const std::vector<row_spec>& rows, const table_error& error) {
+    std::string out = "delimiter " + shown(std::string(1, delimiter)) + "\n";
+    for (const row_spec& row : rows) {
         out += "line " + std::to_string(row.line) + ":";
         for (const cell_spec& cell : row.cells) out += " " + render_cell(cell.text, cell.quoted);
         out += "\n";
     }
-    return out + render_error(c.error) + "\n";
+    return out + render_error(error) + "\n";
 }
 
-// The whole parse against the case; also that the rows tile the cells.
+// The chunk sizes each case is read with: a byte at a time and 7 bytes
+// put chunk ends inside quotes, CR LF pairs and the byte-order mark.
+constexpr std::size_t chunk_sizes[] = {default_chunk_bytes, 1, 2, 7};
+
+// The whole parse against the case, read in chunks of every size.
 void expect_table(const table_case& c) {
-    const ratings_table t = read_table(c.bytes, c.delimiter);
-    EXPECT_EQ(render(t), render(c)) << "input: " << shown(c.bytes);
-    std::size_t next = 0;
-    for (const table_row& row : t.rows) {
-        EXPECT_EQ(row.first_cell, next);
-        next += row.cell_count;
+    for (const std::size_t chunk : chunk_sizes) {
+        const read_result t = read_whole(c.bytes, c.delimiter, chunk);
+        EXPECT_EQ(render(t.delimiter, t.rows, t.error), render(c.detected, c.rows, c.error))
+            << "input: " << shown(c.bytes) << ", chunks of " << chunk;
     }
-    EXPECT_EQ(next, t.cells.size());
 }
 
 const table_case table_cases[] = {
@@ -198,49 +218,105 @@ TEST_P(TableCases, ReadsAsExpected) { expect_table(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(CsvTable, TableCases, ::testing::ValuesIn(table_cases),
                          [](const ::testing::TestParamInfo<table_case>& info) { return std::string(info.param.name); });
 
-bool points_into(std::string_view view, std::string_view whole) {
-    return view.data() >= whole.data() && view.data() + view.size() <= whole.data() + whole.size();
-}
-
-TEST(CsvTable, CellsPointIntoTheInputUnlessQuotesWereDoubled) {
-    const std::string bytes = "plain,\"quoted, kept\",\"b\"\"bb\"\n";
-    const ratings_table t = read_table(bytes, 0);
-    ASSERT_EQ(t.cells.size(), 3u);
-    EXPECT_TRUE(points_into(t.cells[0].text, bytes));
-    EXPECT_TRUE(points_into(t.cells[1].text, bytes));
-    EXPECT_FALSE(points_into(t.cells[2].text, bytes));
-    ASSERT_EQ(t.unescaped.size(), 1u);
-    EXPECT_EQ(t.cells[2].text.data(), t.unescaped.front().data());
-}
-
-// The input ends where the view ends, whatever bytes follow it in memory.
+// The input ends where the source ends, whatever bytes follow it in memory.
 TEST(CsvTable, ReadsNoByteBeyondTheInput) {
     const std::string buffer = "a,b\nc,d,e,f\n\"g\n";
-    for (const std::size_t size : {7u, 8u, 12u}) {
-        const ratings_table t = read_table(std::string_view(buffer).substr(0, size), ',');
-        ASSERT_EQ(t.rows.size(), 2u) << size;
-        const std::size_t expected = size == 7 ? 2 : size == 8 ? 3 : 4;
-        EXPECT_EQ(t.rows[1].cell_count, expected) << size;
-        EXPECT_EQ(t.cells.back().text, size == 7 ? "d" : size == 8 ? "" : "f") << size;
-        EXPECT_EQ(t.error.fault, table_fault::none) << size;
+    for (const std::size_t chunk : chunk_sizes) {
+        for (const std::size_t size : {7u, 8u, 12u}) {
+            const read_result t = read_whole(std::string_view(buffer).substr(0, size), ',', chunk);
+            ASSERT_EQ(t.rows.size(), 2u) << size;
+            const std::size_t expected = size == 7 ? 2 : size == 8 ? 3 : 4;
+            EXPECT_EQ(t.rows[1].cells.size(), expected) << size;
+            EXPECT_EQ(t.rows[1].cells.back().text, size == 7 ? "d" : size == 8 ? "" : "f") << size;
+            EXPECT_EQ(t.error.fault, table_fault::none) << size;
+        }
     }
 }
 
-static_assert(!std::is_copy_constructible_v<ratings_table>, "a copy would leave views into the original");
+// Doubled quotes are undone in place: the cells after such a cell, and
+// the rows after it, keep their own texts.
+TEST(CsvTable, UndoingDoubledQuotesLeavesTheOtherCells) {
+    const std::string bytes = "\"a\"\"b\"\"\",c,\"\"\"\"\"\",d\n\"x\"\"\",e\n";
+    for (const std::size_t chunk : chunk_sizes) {
+        table_reader reader = open_table(memory_source(bytes), 0, chunk);
+        table_row row;
+        ASSERT_TRUE(next_row(reader, row));
+        ASSERT_EQ(row.cells.size(), 4u);
+        EXPECT_EQ(row.cells[0].text, "a\"b\"");
+        EXPECT_EQ(row.cells[1].text, "c");
+        EXPECT_EQ(row.cells[2].text, "\"\"");
+        EXPECT_EQ(row.cells[3].text, "d");
+        ASSERT_TRUE(next_row(reader, row));
+        ASSERT_EQ(row.cells.size(), 2u);
+        EXPECT_EQ(row.cells[0].text, "x\"");
+        EXPECT_EQ(row.cells[1].text, "e");
+        EXPECT_EQ(row.line, 2);
+    }
+}
 
-TEST(CsvTable, MovedTableKeepsItsUnescapedTexts) {
-    // Short texts, which a std::string holds inside itself: they must not move.
-    const std::string bytes = "\"a\"\"\",\"\"\"b\"\n";
-    ratings_table first = read_table(bytes, 0);
-    const char* const held = first.unescaped.front().data();
-    ratings_table moved(std::move(first));
-    ratings_table assigned;
+// A reader moved between two rows goes on where it stood.
+TEST(CsvTable, MovedReaderGoesOn) {
+    const std::string bytes = "a;\"b\"\"\"\n1;2\n3;4\n";
+    table_reader first = open_table(memory_source(bytes), 0, 3);
+    table_row row;
+    ASSERT_TRUE(next_row(first, row));
+    table_reader moved(std::move(first));
+    ASSERT_TRUE(next_row(moved, row));
+    EXPECT_EQ(row.cells[0].text, "1");
+    table_reader assigned = open_table(memory_source(""), 0);
     assigned = std::move(moved);
-    ASSERT_EQ(assigned.cells.size(), 2u);
-    EXPECT_EQ(assigned.cells[0].text, "a\"");
-    EXPECT_EQ(assigned.cells[1].text, "\"b");
-    EXPECT_EQ(assigned.cells[0].text.data(), held);
-    EXPECT_EQ(assigned.unescaped.front().data(), held);
+    ASSERT_TRUE(next_row(assigned, row));
+    EXPECT_EQ(row.cells[1].text, "4");
+    EXPECT_EQ(row.line, 3);
+    EXPECT_FALSE(next_row(assigned, row));
+    EXPECT_EQ(assigned.error.fault, table_fault::none);
+}
+
+// A row may be 16 MiB long, line end left out; a byte more is a fault at
+// its line, named by whether the row lies on one line. A quote that is not
+// closed in a large file ends the same way, without reading on.
+TEST(CsvTable, RowsAtMost16MiB) {
+    const std::string at_limit(max_row_bytes, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        table_error error;
+        std::size_t rows;
+    } cases[] = {
+        {"at the limit, LF", "a\n" + at_limit + "\nb\n", {}, 3},
+        {"at the limit, CR LF", "a\r\n" + at_limit + "\r\nb", {}, 3},
+        {"at the limit, last line", "a\n\n" + at_limit, {}, 2},
+        {"a byte over", "a\n\n" + at_limit + "x\nb\n", {table_fault::line_too_long, 3, 0}, 1},
+        {"a byte over, last line", "a\n" + at_limit + "x", {table_fault::line_too_long, 2, 0}, 1},
+        {"over the limit in quotes", "a\n\"\n" + at_limit + "\"\n", {table_fault::row_too_long, 2, 0}, 1},
+        {"quote not closed", "a\n\"" + at_limit + at_limit, {table_fault::line_too_long, 2, 0}, 1},
+        {"blank line too long", "a\n" + std::string(max_row_bytes + 1, ' ') + "\nb\n", {table_fault::line_too_long, 2, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        const read_result t = read_whole(c.bytes, ',', default_chunk_bytes);
+        EXPECT_EQ(render_error(t.error), render_error(c.error)) << c.name;
+        EXPECT_EQ(t.rows.size(), c.rows) << c.name;
+        if (c.error.fault == table_fault::none && t.rows.size() == c.rows) {
+            EXPECT_EQ(t.rows[1].cells.front().text.size(), max_row_bytes) << c.name;
+        }
+    }
+}
+
+// A source that fails after its first bytes: the rows before are handed
+// over, then the fault names the line of the row in progress.
+TEST(CsvTable, ReadErrorEndsTheReading) {
+    const std::string bytes = "a,b\n1,2\n3,";
+    std::size_t given = 0;
+    const byte_source failing = [&](char* data, std::size_t size) -> std::ptrdiff_t {
+        if (given == bytes.size()) return -1;
+        const std::size_t n = std::min(size, bytes.size() - given);
+        std::memcpy(data, bytes.data() + given, n);
+        given += n;
+        return static_cast<std::ptrdiff_t>(n);
+    };
+    const read_result t = read_whole(failing, 0, 4);
+    EXPECT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(render_error(t.error), render_error({table_fault::read_error, 3, 0}));
 }
 
 // Random tables written with quoting where needed and read back, for a

@@ -18,7 +18,7 @@ command_options wide() {
 
 // The message the import of `text` ends with, or "" when it succeeds.
 std::string failure_of(const std::string& text, const command_options& options) {
-    const ratings_table table = read_table(text, 0);
+    table_reader table = open_table(memory_source(text), 0);
     try {
         import_ratings(table, options, "t.csv");
     } catch (const run_failure& failure) {
@@ -50,8 +50,8 @@ TEST(RatingsImport, OrderOfCategories) {
         {{"1.5", "1"}, {"1", "1.5"}},
     };
     for (const auto& c : cases) {
-        const std::string text = table_of(c.labels);  // the table's texts point into it
-        const ratings_table table = read_table(text, 0);
+        const std::string text = table_of(c.labels);
+        table_reader table = open_table(memory_source(text), 0, 5);
         const imported_ratings r = import_ratings(table, wide(), "t.csv");
         EXPECT_EQ(std::vector<std::string>(r.categories.begin(), r.categories.end()), c.order) << c.order.front();
         // each cell still stands for its own label
@@ -67,7 +67,7 @@ TEST(RatingsImport, CategoriesOverDefaultMarkers) {
     command_options o = wide();
     o.categories = {{"yes", "NA"}};
     const std::string text = table_of({"yes", "NA", "N/A"});
-    const ratings_table table = read_table(text, 0);
+    table_reader table = open_table(memory_source(text), 0, 3);
     const imported_ratings r = import_ratings(table, o, "t.csv");
     EXPECT_EQ(r.ratings, 16);  // 24 cells, 8 of them N/A
     EXPECT_EQ(r.missing_cells, 8);
@@ -75,23 +75,77 @@ TEST(RatingsImport, CategoriesOverDefaultMarkers) {
     EXPECT_EQ(r.categories[r.code_number[r.cells[1]] - 1], "NA");
 }
 
-// A subject may hold at most 32767 ratings of one category: only the long
-// layout with so many raters can get there.
+// A subject may hold at most 32767 ratings of one category: only a row of
+// the wide layout with so many rater columns can get there, and it is
+// named before the 25 ratings of the count form.
 TEST(RatingsImport, RatingsOfOneCategoryAtMost32767) {
-    command_options o = wide();
-    o.long_layout = true;
     for (int extra : {0, 1}) {
-        std::string text = "s,r,c\n";
-        for (int k = 0; k < 32767 + extra; ++k) text += "s1,r" + std::to_string(k) + ",yes\n";
-        for (int i = 2; i <= 11; ++i) text += "s" + std::to_string(i) + ",r0,no\n";
-        const std::string message = failure_of(text, o);
+        const int raters = 32767 + extra;
+        std::string text;
+        for (int k = 0; k < raters; ++k) text += (k ? ",r" : "r") + std::to_string(k);
+        text += "\n";
+        for (int k = 0; k < raters; ++k) text += k ? ",yes" : "yes";
+        text += "\n";
+        const std::string message = failure_of(text, wide());
         if (extra == 0) {
-            // 32767 is within the limit; the count form's own then refuses it
             EXPECT_EQ(message, "Table 't.csv' line 2: a subject with 32767 ratings, at most 25 fit in the count form...");
         } else {
             EXPECT_EQ(message, "Table 't.csv' line 2: a subject with 32768 ratings of 'yes', at most 32767 fit...");
         }
     }
+}
+
+// The limits end the reading at the row that breaks them, with the numbers
+// counted so far: a fault further on is not met.
+TEST(RatingsImport, LimitsEndTheReadingWhereTheyAreBroken) {
+    command_options long_layout = wide();
+    long_layout.long_layout = true;
+    const std::string nul_after = std::string(",\n") + '\0' + "\n";
+    std::string categories = "a,b\n";
+    for (int i = 0; i < 26; ++i) categories += "c" + std::to_string(i) + ",c0\n";
+    std::string subjects = "a,b\n";
+    for (int i = 0; i < 5501; ++i) subjects += "1,2\n";
+    std::string cells = "a,b\n";
+    for (int i = 0; i < 5; ++i) cells += "c" + std::to_string(i) + ",c" + std::to_string(i) + "\n";
+    for (int i = 0; i < 2196; ++i) cells += "c0,c1\n";  // 2201 x 5 = 11005 cells
+    std::string ratings = "s,r,c\n";
+    for (int k = 0; k < 26; ++k) ratings += "s1,r" + std::to_string(k) + ",a\n";
+    const struct {
+        std::string text;
+        command_options options;
+        std::string message;
+    } cases[] = {
+        {categories + nul_after, wide(),
+         "Table 't.csv' has 26 categories, at most 25 fit: is a column an identifier? See --id..."},
+        {subjects + nul_after, wide(), "Table 't.csv' has 5501 subjects with a rating, at most 5500 fit: split the table..."},
+        {cells + nul_after, wide(),
+         "Table 't.csv' has 2201 subjects x 5 categories = 11005 cells, at most 11000 fit: split the table..."},
+        {ratings + nul_after, long_layout,
+         "Table 't.csv' line 2: a subject with 26 ratings, at most 25 fit in the count form..."},
+        // Without the limit the fault is met.
+        {subjects.substr(0, subjects.size() - 4) + nul_after, wide(),
+         "Table 't.csv' line 5503 column 1: a NUL byte, this is not a text file..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure_of(c.text, c.options), c.message);
+}
+
+// Subjects without a rating: the first 5500 named, the others counted.
+TEST(RatingsImport, LeftOutSubjectsBeyond5500AreCounted) {
+    command_options o = wide();
+    o.id_column = "id";
+    std::string text = "id,a,b\n";
+    for (int i = 1; i <= 12; ++i) text += "k" + std::to_string(i) + ",x,y\n";
+    for (int i = 1; i <= 5503; ++i) text += "n" + std::to_string(i) + ",,NA\n";
+    table_reader table = open_table(memory_source(text), 0);
+    const imported_ratings r = import_ratings(table, o, "t.csv");
+    EXPECT_EQ(r.subjects.size(), 12u);
+    ASSERT_EQ(r.left_out.size(), 5500u);
+    EXPECT_EQ(r.left_out.front().id, "n1");
+    EXPECT_EQ(r.left_out.back().id, "n5500");
+    EXPECT_EQ(r.left_out.back().line, 5500 + 13);
+    EXPECT_EQ(r.left_out_unnamed, 3);
+    EXPECT_EQ(left_out_count(r), 5503);
+    EXPECT_EQ(r.missing_cells, 2 * 5503);
 }
 
 // The summary's numbers: ratings, missing cells (those of subjects left out
@@ -106,7 +160,7 @@ TEST(RatingsImport, CountsAndOrderOfTheLongLayout) {
         text += "s" + std::to_string(i) + ",bo," + (i % 2 ? "a" : "NA") + "\n";
     }
     text += "s13,ann,\ns13,bo,N/A\n";
-    const ratings_table table = read_table(text, 0);
+    table_reader table = open_table(memory_source(text), 0, 3);
     const imported_ratings r = import_ratings(table, o, "t.csv");
     EXPECT_EQ(r.ratings, 18);
     EXPECT_EQ(r.missing_cells, 8);

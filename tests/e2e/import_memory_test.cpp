@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: Apache-2.0
+// An import reads its table in bounded memory, whatever the table's size:
+// the program runs under a limit on its address space that a table read
+// whole would pass many times over.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_runner.h"
+#include "support/test_files.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+std::string error_block(const std::string& message) {
+    return with_crlf("*** Error ***\n-> " + message + "\n*** End ***\n");
+}
+
+// `line` written `times` times into `path`, a megabyte at a time.
+void write_repeated(const std::filesystem::path& path, const std::string& line, std::size_t times) {
+    std::ofstream out(path, std::ios::binary);
+    std::string block;
+    const std::size_t per_block = (1u << 20) / line.size();
+    for (std::size_t i = 0; i < per_block; ++i) block += line;
+    for (std::size_t done = 0; done < times; done += per_block) {
+        const std::size_t n = std::min(per_block, times - done);
+        out.write(block.data(), static_cast<std::streamsize>(n * line.size()));
+    }
+}
+
+run_setting limited(unsigned long bytes) {
+    run_setting setting;
+    setting.address_space = bytes;
+    return setting;
+}
+
+TEST(ImportMemory, EndlessNulBytesEndAtOnce) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    temp_dir dir;
+    const program_result result =
+        run_agreon(dir.path, {"--import", "/dev/zero", "--output", "zero.in"}, limited(200ul << 20));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, error_block("Table '/dev/zero' line 1 column 1: a NUL byte, this is not a text file..."));
+}
+
+// 100 MB of rows of two empty cells: every subject is left out.
+TEST(ImportMemory, AHundredMegabytesOfEmptyRowsInBoundedMemory) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    temp_dir dir;
+    write_repeated(dir.path / "empty.csv", ",\n", 50'000'000);
+    const program_result result = run_agreon(dir.path, {"--import", "empty.csv"}, limited(200ul << 20));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, error_block("Table 'empty.csv' has 0 subjects with a rating, at least 10 are needed..."));
+}
+
+// A 12 MiB line of delimiters is within the line limit, but its six
+// million cells do not fit in 100 MB: the message names the table and the line.
+TEST(ImportMemory, MemoryRunningOutNamesTheTableAndTheLine) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    temp_dir dir;
+    write_file(dir.path / "wide.csv", "a,b\n1,2\n" + std::string(12u << 20, ',') + "\n");
+    const program_result result = run_agreon(dir.path, {"--import", "wide.csv"}, limited(100ul << 20));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, error_block("Table 'wide.csv' line 3: not enough memory to read this table..."));
+}
+
+TEST(ImportMemory, ALineOver16MiBIsNamed) {
+    temp_dir dir;
+    write_file(dir.path / "long.csv", "a,b\n1,2\n\n" + std::string((16u << 20) + 1, 'x') + "\n1,2\n");
+    const program_result result = run_agreon(dir.path, {"--import", "long.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, error_block("Table 'long.csv' line 4: a line longer than 16 MiB, is this a table?..."));
+}
+
+// The data file names the first 5500 subjects left out and counts the others.
+TEST(ImportMemory, LeftOutSubjectsPast5500AreCounted) {
+    temp_dir dir;
+    std::string table = "a,b\n";
+    for (int i = 0; i < 12; ++i) table += i % 2 ? "x,y\n" : "x,x\n";
+    for (int i = 0; i < 5600; ++i) table += "NA,\n";
+    write_file(dir.path / "t.csv", table);
+    const program_result result = run_agreon(dir.path, {"--import", "t.csv"});
+    EXPECT_NE(result.out.find("Imported 12 subjects, 2 raters, 2 categories: 24 ratings read, 11200 missing cells, "
+                              "5600 subjects left out"),
+              std::string::npos)
+        << result.out;
+    const std::string data = read_file(dir.path / "t.in");
+    // Subject rows on lines 2 to 13, the left out ones from line 14 on.
+    EXPECT_NE(data.find("\r\nLeft out, no rating: line 14\r\n"), std::string::npos);
+    EXPECT_NE(data.find("\r\nLeft out, no rating: line 5513\r\nLeft out, no rating: and 100 more\r\nTITLE: t.csv\r\n"),
+              std::string::npos);
+    EXPECT_EQ(data.find("line 5514"), std::string::npos);
+}
+
+}  // namespace
