@@ -7,9 +7,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #else
 #include <unistd.h>
 #endif
@@ -31,8 +31,16 @@ constexpr char stop_line[] = "Interrupted: no output was changed...\r\n";
 
 // On Windows the handler runs in a thread of its own: a lock keeps the list
 // whole, and a flag tells it that the outputs are being put in place.
-std::mutex files_lock;
+SRWLOCK files_lock = SRWLOCK_INIT;
 std::atomic<bool> held{false};
+
+// Holds the lock for its scope.
+struct list_guard {
+    list_guard() { AcquireSRWLockExclusive(&files_lock); }
+    ~list_guard() { ReleaseSRWLockExclusive(&files_lock); }
+    list_guard(const list_guard&) = delete;
+    list_guard& operator=(const list_guard&) = delete;
+};
 
 void on_stop(int signal_number) {
     if (held.load()) {
@@ -40,16 +48,12 @@ void on_stop(int signal_number) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(files_lock);
+        list_guard guard;
         for (const std::string& name : temporary_files()) ::_unlink(name.c_str());
     }
     ::_write(2, stop_line, sizeof stop_line - 1);
     ::_exit(1);
 }
-
-struct list_guard {
-    std::lock_guard<std::mutex> lock{files_lock};
-};
 
 #else
 

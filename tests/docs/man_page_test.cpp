@@ -98,7 +98,8 @@ std::string as_read(std::string text) {
     return text;
 }
 
-// Each message of an import is on a line of DIAGNOSTICS, with a placeholder
+// Each message of an import, of the outputs' names and of a stopped run is
+// on a line of DIAGNOSTICS, with a placeholder
 // (such as RATINGS or N) where the run fills a part in.
 TEST(ManPage, DiagnosticsNameEveryImportMessage) {
     const std::string section = as_read(section_of(read_page(), ".SH DIAGNOSTICS"));
@@ -109,7 +110,11 @@ TEST(ManPage, DiagnosticsNameEveryImportMessage) {
         lines.push_back(section.substr(at, end - at));
         at = end + 1;
     }
-    for (std::string_view form : messages::import_forms) {
+    std::vector<std::string_view> forms(messages::import_forms.begin(), messages::import_forms.end());
+    forms.insert(forms.end(), messages::output_forms.begin(), messages::output_forms.end());
+    forms.insert(forms.end(), messages::output_notes.begin(), messages::output_notes.end());
+    forms.push_back("Interrupted: no output was changed...");
+    for (std::string_view form : forms) {
         const std::string anywhere = "*" + std::string(form) + "*";
         const bool found = std::any_of(lines.begin(), lines.end(),
                                        [&](const std::string& line) { return messages::has_form(line, anywhere); });
