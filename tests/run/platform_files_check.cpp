@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "run/platform_files.h"
+#include "run/report_name.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,32 @@ int main() {
     check(remove_file(c.string().c_str()) && !fs::exists(c), "a file is removed");
     check(!remove_file(c.string().c_str()), "removing an absent file fails");
     check(process_number() > 0, "the process has a number");
+
+    // The rename that never replaces: it takes a free name, and leaves a
+    // name that a file holds as it is, with EEXIST.
+    check(put(a, "first") && put(b, "second"), "two files to rename are written");
+    const fs::path d = dir / "d.txt";
+    check(rename_without_replacing(a.string().c_str(), d.string().c_str()) == 0 && get(d) == "first" &&
+              !fs::exists(a),
+          "a rename without replacing takes a free name");
+    check(rename_without_replacing(b.string().c_str(), d.string().c_str()) == EEXIST && get(d) == "first" &&
+              get(b) == "second",
+          "a rename without replacing leaves a taken name as it is");
+    check(rename_replacing(b.string().c_str(), d.string().c_str()) && get(d) == "second", "a rename replaces");
+    check(open_plain_file(d.string().c_str()) >= 0, "a plain file opens as one");
+    check(open_plain_file(dir.string().c_str()) < 0, "a directory is no plain file");
+
+    // The import's names follow the system's separators: on Windows a
+    // backslash and a drive prefix end a directory, UNC paths included.
+#ifdef _WIN32
+    check(derive_name_beside("C:\\a.b\\x.csv", ".in") == "C:\\a.b\\x.in", "a drive path keeps its directory");
+    check(derive_name_beside("\\\\host\\share.v1\\x.csv", ".out") == "\\\\host\\share.v1\\x.out",
+          "a UNC path keeps its directory");
+    check(file_name_of(".\\Ratings.csv") == "Ratings.csv", "a backslash ends a directory");
+    check(file_name_of("C:x.csv") == "x.csv", "a drive prefix ends a directory");
+#else
+    check(file_name_of("C:\\a.b\\x.csv") == "C:\\a.b\\x.csv", "a backslash is part of a file name");
+#endif
 
     std::error_code ignored;
     fs::remove_all(dir, ignored);
