@@ -78,10 +78,9 @@ std::string put_outputs_in_place(run_files& files) {
 
 // What a failed run leaves: the outputs that it wrote whole are put in
 // place as a completed run's are (the data file of an import, the report
-// with the error note at its end), and the JSON file, once its name has
-// passed the checks, says that the run failed. Gives the error block's
-// further lines, for an earlier run's file that stays although this run
-// would have replaced it.
+// with the error note at its end), and the JSON file says that the run
+// failed. Gives the error block's further lines, for an earlier run's file
+// that stays although this run would have replaced it.
 std::vector<std::string> put_failed_run_in_place(const run_context& ctx, run_files& files, std::string& message) {
     std::vector<std::string> notes;
     // A report that could not be written whole is the first thing to mend.
@@ -97,14 +96,20 @@ std::vector<std::string> put_failed_run_in_place(const run_context& ctx, run_fil
     }
     name_status status;
     if (files.report.created && !files.report.in_place &&
-        judge_existing(files.report_name, output_role::report, status) == existing_file::own && status.regular_file) {
+        judge_existing(files.report_name, output_role::report, status) == existing_file::own) {
         notes.push_back("The report '" + files.report_name + "' of an earlier run was left as it was...");
     }
-    if (!files.json.target.empty() && !files.json.in_place) {
-        const std::string text = error_json({files.data_name, files.report_name}, message);
-        const bool written = write_output_text(files.json, text) && commit_output(files.json) == commit_result::done;
-        if (!written && holds_ok_json(files.json.target)) {
-            notes.push_back("The JSON file '" + files.json.target +
+    // The JSON file, once its name has passed the checks, says that the run
+    // failed; an earlier run's results that stay (the error JSON could not
+    // be written, or the run failed before the name was checked) are named.
+    if (!files.json_name.empty() && !files.json.in_place) {
+        bool written = false;
+        if (!files.json.target.empty()) {
+            const std::string text = error_json({files.data_name, files.report_name}, message);
+            written = write_output_text(files.json, text) && commit_output(files.json) == commit_result::done;
+        }
+        if (!written && holds_ok_json(files.json_name)) {
+            notes.push_back("The JSON file '" + files.json_name +
                             "' still holds the results of an earlier run: it could not be replaced...");
         }
     }
@@ -140,7 +145,7 @@ void open_run_files(run_context& ctx, run_files& files) {
         check_json_name(files);
     }
     name_status earlier;
-    const bool report_existed = judge_existing(ctx.out_name, output_role::report, earlier) != existing_file::none;
+    const bool report_existed = status_of_name(ctx.out_name.c_str(), false, earlier);
     if (!open_output_text(files.report, ctx.out_file)) {
         fail_run(ctx, report_existed ? temporary_file_message(ctx.out_name) : std::string(messages::cannot_create));
     }

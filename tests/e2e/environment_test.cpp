@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "support/sanitizers.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -39,18 +40,6 @@ TEST(ConsoleGone, AClosedErrorStreamStillEndsTheRunWithStatus1) {
     EXPECT_EQ(read_file(dir.path / "bad.out"),
               with_crlf(std::string(title_line) + "\n\nTITLE\n\nType of table not found or bad in input file..."));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 TEST(MemoryRunsOut, ATitleLineTooLongToHoldEndsTheRunWithAMessage) {
     if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";

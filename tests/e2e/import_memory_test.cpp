@@ -10,21 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "support/sanitizers.h"
 #include "support/test_files.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 std::string error_block(const std::string& message) {
     return with_crlf("*** Error ***\n-> " + message + "\n*** End ***\n");
