@@ -152,6 +152,11 @@ command_options parse_command_line(int argc, const char* const* argv) {
     std::vector<std::string_view> given;  // the options met, for the checks at the end
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        // -h is --help, as most programs take it; after "--" it is a name.
+        if (!options_ended && argument == "-h") {
+            o.help = true;
+            continue;
+        }
         if (options_ended || !argument.starts_with("--")) {
             if (!o.data_file) o.data_file = std::string(argument);
             continue;
@@ -225,6 +230,7 @@ std::string usage_text() {
     std::string text =
         "Usage: agreon [--ci] [--json] [--level PERCENT] [DATAFILE]\n"
         "       agreon --import RATINGS [--id COLUMN | --long] [OPTION]...\n"
+        "       agreon --help | -h | --version\n"
         "\n"
         "Many-rater kappa agreement on nominal scales. The report goes beside the\n"
         "data file with .out for its extension; an import first writes the data file.\n"
