@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "input/header_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,4 +78,18 @@ void read_header(run_context& ctx) {
     if (static_cast<long>(ctx.n_subjects) * ctx.n_categories > max_cells) {
         fail_run(ctx, messages::too_many_cells);
     }
+}
+
+bool starts_like_a_table(text_input& in) {
+    if (peek_char(in) == end_of_file) return false;
+    const std::string_view text(in.buffer.get() + in.pos, in.end - in.pos);
+    const std::size_t first_end = std::min(text.find('\n'), text.size());
+    const std::string_view first = text.substr(0, first_end);
+    const std::string_view rest = text.substr(std::min(first_end + 1, text.size()));
+    const std::string_view second = rest.substr(0, rest.find('\n'));
+    for (char delimiter : {',', ';', '\t'}) {
+        const auto cells = std::count(first.begin(), first.end(), delimiter);
+        if (cells > 0 && std::count(second.begin(), second.end(), delimiter) == cells) return true;
+    }
+    return false;
 }

@@ -2,7 +2,10 @@
 // The keyword header of the data file.
 #pragma once
 
+#include <string_view>
+
 struct run_context;
+struct text_input;
 
 // Finds the TITLE line, reads TABLE, CATEGORIES, RATERS and SUBJECTS with
 // their values, finds the DATA line and checks the size of the count
@@ -10,3 +13,8 @@ struct run_context;
 // data file at the start of the data; ends the run (fail_run) on the first
 // check that fails.
 void read_header(run_context& ctx);
+
+// True when the file just opened starts like a table: its first two lines
+// hold the same number (one or more) of commas, semicolons or tabs of one
+// kind. Only what the first read brought into `in` is looked at.
+bool starts_like_a_table(text_input& in);

@@ -157,6 +157,19 @@ bool read_word(text_input& in, std::string& word) {
     return !word.empty();
 }
 
+bool next_word_is_a_count(text_input& in) {
+    skip_white(in);
+    long value = 0;
+    int digits = 0;
+    int c;
+    while ((c = peek_char(in)) != end_of_file && is_digit(c)) {
+        skip_char(in);
+        value = value * 10 + (c - '0');
+        if (++digits > 5) return false;
+    }
+    return digits > 0 && value <= 32767 && (c == end_of_file || is_white(c));
+}
+
 void read_number_token(text_input& in, number_token& token) {
     token.in_range = false;
     token.value = 0;

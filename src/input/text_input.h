@@ -92,6 +92,11 @@ bool read_line_with_prefix(text_input& in, std::string_view upper_prefix, std::s
 // False when the file ends before a word begins.
 bool read_word(text_input& in, std::string& word);
 
+// Skips white space and tells whether the next word is a whole number from
+// 0 to 32767 (decimal digits alone). At most a few characters of the word
+// are taken, never a whole long word.
+bool next_word_is_a_count(text_input& in);
+
 // A number of the data file: an optional sign and decimal digits.
 struct number_token {
     enum kind_t { number, missing, not_a_number };

@@ -156,6 +156,7 @@ void read_input(run_context& ctx, run_files& files) {
     open_run_files(ctx, files);
     // A spreadsheet or an editor may start the file with a byte-order mark.
     if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
+    ctx.starts_like_table = starts_like_a_table(ctx.in_file);
     read_header(ctx);
     read_data(ctx);
     write_category_totals(ctx);
@@ -218,9 +219,15 @@ int run_program(int argc, const char* const* argv, console& con) {
     int status = 0;
     if (failure_message.empty()) {
         write_completion_line(con.out, ctx.out_name);
+        for (const std::string& warning : ctx.warnings) put_text(con.err, "Warning: " + warning + "\n");
     } else {
         const std::vector<std::string> notes = put_failed_run_in_place(ctx, files, failure_message);
         write_error_block(con.err, failure_message, notes);
+        // A table given where a data file was meant: say how to read it.
+        if (!options.import_file && failure_message == messages::no_title && ctx.starts_like_table) {
+            put_text(con.err, "This looks like a table of ratings: agreon --import " + console_safe(files.data_name) +
+                                  " reads it...\n");
+        }
         status = 1;
     }
     // A console that could not be written fails the run; the outputs stay.

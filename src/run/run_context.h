@@ -34,6 +34,8 @@ struct run_context {
     std::int16_t n_raters = 0;
     std::int16_t table_type = 0;  // the data form, 1 to 4
     std::string title_text;  // the TITLE line as read, without its line end
+    bool starts_like_table = false;  // the first line looks like a row of a CSV or TSV table
+    std::vector<std::string> warnings;  // plain signs that the data file says other than was meant
     int_matrix counts;      // n_subjects rows of n_categories cells, once read
 };
 

@@ -63,7 +63,14 @@ std::string check_run_contract(const run_outcome& o) {
         if (o.out != start + "All kappa results in file '" + o.report_name + "'\r\n") {
             return "completed run: wrong standard output";
         }
-        if (!o.err.empty()) return "completed run: something on the error stream";
+        // Only warnings, one line each.
+        for (std::size_t at = 0; at < o.err.size();) {
+            const std::size_t end = o.err.find("\r\n", at);
+            if (end == std::string::npos || o.err.compare(at, 9, "Warning: ") != 0) {
+                return "completed run: something on the error stream but warnings";
+            }
+            at = end + 2;
+        }
         if (!o.report) return "completed run: no report";
         if (o.report->compare(0, title.size(), title) != 0) return "completed run: report without title line";
         auto last = o.report->rfind("\r\np-value:");
@@ -77,11 +84,20 @@ std::string check_run_contract(const run_outcome& o) {
     if (o.out != start) return "failed run: wrong standard output";
     const std::string head = "*** Error ***\r\n-> ";
     const std::string tail = "\r\n*** End ***\r\n";
-    if (o.err.size() < head.size() + tail.size() || o.err.compare(0, head.size(), head) != 0 ||
-        !ends_with(o.err, tail)) {
+    // A data file that starts like a table and has no TITLE line: one line
+    // after the block names the import.
+    std::string err = o.err;
+    const std::string hint = "\r\nThis looks like a table of ratings: agreon --import ";
+    if (const std::size_t at = err.find(tail + hint.substr(2)); at != std::string::npos && ends_with(err, " reads it...\r\n")) {
+        if (err.compare(head.size(), std::string(messages::no_title).size(), messages::no_title) != 0) {
+            return "failed run: a table's hint after another message";
+        }
+        err.resize(at + tail.size());
+    }
+    if (err.size() < head.size() + tail.size() || err.compare(0, head.size(), head) != 0 || !ends_with(err, tail)) {
         return "failed run: no error block";
     }
-    const std::string message = o.err.substr(head.size(), o.err.size() - head.size() - tail.size());
+    const std::string message = err.substr(head.size(), err.size() - head.size() - tail.size());
     // A refused output name: nothing is written.
     if (messages::is_output_message(message)) {
         if (o.report) return "failed run: report made although its name was refused";
