@@ -9,11 +9,9 @@
 
 #include <string_view>
 
+#include "import/import_marker.h"
 #include "import/ratings_import.h"
 #include "run/text_output.h"
-
-// The start of the first line of every data file an import writes.
-inline constexpr std::string_view import_marker = "Written by agreon --import from ";
 
 // True when `first_line` (the first line of an existing file) is the marker
 // line of an import, so that the file may be replaced by a new import.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/import_marker.h"
 #include "run/error_exits.h"
 #include "run/messages.h"
 #include "run/run_context.h"
@@ -92,4 +93,23 @@ bool starts_like_a_table(text_input& in) {
         if (cells > 0 && std::count(second.begin(), second.end(), delimiter) == cells) return true;
     }
     return false;
+}
+
+std::vector<std::string> labels_of_an_import(text_input& in) {
+    std::vector<std::string> labels;
+    if (peek_char(in) == end_of_file) return labels;
+    std::string_view text(in.buffer.get() + in.pos, in.end - in.pos);
+    if (!text.starts_with(import_marker)) return labels;
+    // Carriage returns are dropped on reading: the lines end in LF.
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos;) {
+        const std::size_t start = at + 1;
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) return {};  // the buffer ends first
+        const std::string_view line = text.substr(start, end - start);
+        const std::string prefix = "Category " + std::to_string(labels.size() + 1) + " = ";
+        if (!line.starts_with(prefix)) break;
+        labels.emplace_back(line.substr(prefix.size()));
+        at = end;
+    }
+    return labels;
 }

@@ -2,7 +2,9 @@
 // The keyword header of the data file.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct run_context;
 struct text_input;
@@ -18,3 +20,9 @@ void read_header(run_context& ctx);
 // hold the same number (one or more) of commas, semicolons or tabs of one
 // kind. Only what the first read brought into `in` is looked at.
 bool starts_like_a_table(text_input& in);
+
+// The category labels that an import's data file names in its comment
+// lines ("Category 1 = anxiety", ...), when the file just opened begins
+// with the import's marker line and the first read brought in all of them
+// (category 1 first); otherwise none.
+std::vector<std::string> labels_of_an_import(text_input& in);

@@ -157,6 +157,7 @@ void read_input(run_context& ctx, run_files& files) {
     // A spreadsheet or an editor may start the file with a byte-order mark.
     if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
     ctx.starts_like_table = starts_like_a_table(ctx.in_file);
+    ctx.labels = labels_of_an_import(ctx.in_file);
     read_header(ctx);
     read_data(ctx);
     write_category_totals(ctx);
@@ -189,6 +190,10 @@ int run_program(int argc, const char* const* argv, console& con) {
             if (options.json) files.json_name = json_name_for(files.report_name);
         }
         read_input(ctx, files);
+        // A data file that an import wrote names its categories.
+        if (files.labels.empty() && ctx.labels.size() == static_cast<std::size_t>(ctx.n_categories)) {
+            files.labels = ctx.labels;
+        }
         kappa_results results = compute_kappa(ctx);
         if (results.status != kappa_status::defined) {
             fail_run(ctx, kappa_status_message(results.status));

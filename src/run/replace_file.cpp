@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "import/data_file_writer.h"
+#include "import/import_marker.h"
 #include "run/console_text.h"
 #include "run/interrupts.h"
 #include "run/report_name.h"

@@ -36,6 +36,7 @@ struct run_context {
     std::string title_text;  // the TITLE line as read, without its line end
     bool starts_like_table = false;  // the first line looks like a row of a CSV or TSV table
     std::vector<std::string> warnings;  // plain signs that the data file says other than was meant
+    std::vector<std::string> labels;    // the categories' labels of an import's data file, or none
     int_matrix counts;      // n_subjects rows of n_categories cells, once read
 };
 
