@@ -2,6 +2,7 @@
 #include "import/csv_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,113 @@ byte_classes classes_for(char delimiter) {
     return of;
 }
 
+// Eight bytes at a time: words whose bytes are marked by their high bit.
+using byte_word = std::uint64_t;
+constexpr byte_word every_byte(std::uint8_t b) { return byte_word{b} * 0x0101010101010101u; }
+constexpr byte_word low_bits = every_byte(0x7F);
+
+byte_word load_word(const char* q) {
+    byte_word w;
+    std::memcpy(&w, q, sizeof w);
+    return w;
+}
+
+// The bytes of `w` below 0x23: the blanks, the quote, CR, LF and NUL, and
+// a few bytes without a class. (No sum carries into the next byte.)
+byte_word marks_below_0x23(byte_word w) { return ~(((w & low_bits) + every_byte(0x80 - 0x23)) | w | low_bits); }
+// The bytes of `w` equal to the byte that `every` holds in each of its bytes.
+byte_word marks_equal(byte_word w, byte_word every) {
+    const byte_word d = w ^ every;
+    return ~(((d & low_bits) + low_bits) | d | low_bits);
+}
+
+// The offset in its word of the first byte marked in `marks` (not 0), and
+// `marks` without that mark.
+std::size_t first_mark(byte_word marks) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+}
+byte_word without_first_mark(byte_word marks) {
+    if constexpr (std::endian::native == std::endian::little) return marks & (marks - 1);
+    return marks & ~std::bit_floor(marks);
+}
+// The marks of `marks` on bytes before the first byte marked in `other` (not 0).
+byte_word marks_before_first(byte_word marks, byte_word other) {
+    if constexpr (std::endian::native == std::endian::little) return marks & ((other & (~other + 1)) - 1);
+    return marks & ~((std::bit_floor(other) << 1) - 1);
+}
+
+// The cells of the row in progress: the first `count` slots of the
+// reader's vector, which only grows (so that a cell is stored without a
+// test of the vector's own size and capacity).
+struct cell_store {
+    std::vector<table_cell>& slots;
+    std::size_t count = 0;
+
+    void grow() { slots.resize(std::max<std::size_t>(64, 2 * slots.size())); }
+    void push(table_cell cell) {
+        if (count == slots.size()) grow();
+        slots[count++] = cell;
+    }
+};
+
+// Stores cells into a cell_store through pointers held in registers; the
+// count is the store's again once the writer is gone.
+struct cell_writer {
+    cell_store& store;
+    table_cell* next = nullptr;   // the next slot
+    table_cell* limit = nullptr;  // the end of the slots
+
+    explicit cell_writer(cell_store& s) : store(s) { take_slots(); }
+    cell_writer(const cell_writer&) = delete;
+    cell_writer& operator=(const cell_writer&) = delete;
+    ~cell_writer() { give_back(); }
+
+    void push(table_cell cell) {
+        if (next == limit) {
+            give_back();
+            store.grow();
+            take_slots();
+        }
+        *next++ = cell;
+    }
+    // The writer's cells to the store, for a call that stores cells itself.
+    void give_back() { store.count = static_cast<std::size_t>(next - store.slots.data()); }
+    void take_slots() {
+        next = store.slots.data() + store.count;
+        limit = store.slots.data() + store.slots.size();
+    }
+};
+
+// Cells from q on that hold no byte with a class, each ended by a
+// delimiter, found a word at a time: the delimiters of a word end its
+// cells, up to its first other byte below 0x23, where the search ends, as
+// it does at `end` (of the bytes held) and when the slots from `next` to
+// `limit` are taken. Gives the start of the cell where it stopped, and
+// `next` past the cells stored.
+// (A function of its own, all in locals: the compiler keeps it in registers.)
+[[gnu::noinline]] const char* read_plain_cells_by_words(const char* q, const char* const end, const byte_word delimiters,
+                                                         table_cell*& next, table_cell* const limit) {
+    table_cell* slot = next;
+    const char* word = q;  // the next word to look at; the bytes before it, from q on, have no class
+    while (end - word >= static_cast<std::ptrdiff_t>(sizeof(byte_word))) {
+        const byte_word w = load_word(word);
+        byte_word ends = marks_equal(w, delimiters);
+        const byte_word others = marks_below_0x23(w) & ~ends;
+        if (others != 0) ends = marks_before_first(ends, others);
+        if (limit - slot < static_cast<std::ptrdiff_t>(sizeof(byte_word))) break;  // room for the word's cells
+        for (; ends != 0; ends = without_first_mark(ends)) {
+            const char* const r = word + first_mark(ends);
+            *slot++ = {std::string_view(q, static_cast<std::size_t>(r - q)), false};
+            q = r + 1;
+        }
+        if (others != 0) break;
+        word += sizeof(byte_word);
+    }
+    next = slot;
+    return q;
+}
+
 // What one attempt at reading the next row from the bytes held came to.
 enum class step {
     row,    // a whole row
@@ -53,7 +161,8 @@ struct parse {
     bool last;              // the bytes held run to the end of the input
     std::int64_t line;      // line of `p`
     const byte_classes& of;
-    std::vector<table_cell>& cells;
+    byte_word delimiters;   // the delimiter in every byte
+    cell_store cells;
     std::vector<std::size_t>& doubled;  // cells whose doubled quotes are still to undo
     table_error error{};
     const char* row_begin = nullptr;  // where the row, with its leading blanks, begins
@@ -99,7 +208,7 @@ struct parse {
         error = {fault, at_line, column};
         return step::fault;
     }
-    std::int64_t next_column() const { return static_cast<std::int64_t>(cells.size()) + 1; }
+    std::int64_t next_column() const { return static_cast<std::int64_t>(cells.count) + 1; }
 
     step read_quoted_cell(const char*& q, std::int64_t column);
     const char* read_cell_before_line_end(const char* q);
@@ -140,8 +249,8 @@ step parse::read_quoted_cell(const char*& q, std::int64_t column) {
             return fail(table_fault::nul_byte, line, column);
         }
     }
-    if (has_doubled) doubled.push_back(cells.size());
-    cells.push_back({std::string_view(text, static_cast<std::size_t>(r - 1 - text)), true});
+    if (has_doubled) doubled.push_back(cells.count);
+    cells.push({std::string_view(text, static_cast<std::size_t>(r - 1 - text)), true});
     q = r;
     return step::row;
 }
@@ -161,7 +270,7 @@ const char* parse::read_cell_before_line_end(const char* q) {
         // follows. A doubled quote stops here too, as text after the quote.
         const char* const r = skip_blanks_before_line_end(close + 1);
         if (!(class_at(r) & ends_cell)) return nullptr;
-        cells.push_back({std::string_view(start + 1, static_cast<std::size_t>(close - start - 1)), true});
+        cells.push({std::string_view(start + 1, static_cast<std::size_t>(close - start - 1)), true});
         return r;
     }
     const char* r = start;
@@ -182,32 +291,31 @@ const char* parse::read_cell_before_line_end(const char* q) {
             return nullptr;  // a NUL
         }
     }
-    cells.push_back({std::string_view(start, static_cast<std::size_t>(text_end - start)), false});
+    cells.push({std::string_view(start, static_cast<std::size_t>(text_end - start)), false});
     return r;
 }
 
 // The cells of the rows before the last line end, from q (before
 // line_ends_until) up to the end of the row, or up to the first cell that
-// read_row must read. (flatten: without it the vector's push_back stays a
-// call of its own, which doubles the cost of a cell.)
-[[gnu::flatten]] const char* parse::read_cells_before_line_end(const char* q) {
+// read_row must read. (flatten: without it the writer's push stays a call
+// of its own, which doubles the cost of a cell; noinline: inside read_next
+// its loop would keep fewer of its values in registers.)
+[[gnu::flatten, gnu::noinline]] const char* parse::read_cells_before_line_end(const char* q) {
+    cell_writer out(cells);
     for (;;) {
-        // The commonest cell of all, one byte and the delimiter. q + 1 is
-        // inside the input: the byte at q is no line end, and one follows.
-        if (class_at(q) == 0 && class_at(q + 1) == is_delimiter) {
-            cells.push_back({std::string_view(q, 1), false});
-            q += 2;
-            continue;
-        }
-        // Then cells without blanks or quotes.
+        // Most cells a word at a time, then the one where that stopped:
+        // first as a cell without blanks or quotes, else as any other.
+        q = read_plain_cells_by_words(q, end, delimiters, out.next, out.limit);
         // (k is taken before the push: a store may change any byte, as far
         // as the compiler knows, so reading the class after it costs again.)
         const char* r = skip_ordinary(q);
         std::uint8_t k = class_at(r);
         if (k & ends_cell) {
-            cells.push_back({std::string_view(q, static_cast<std::size_t>(r - q)), false});
+            out.push({std::string_view(q, static_cast<std::size_t>(r - q)), false});
         } else {
+            out.give_back();
             r = read_cell_before_line_end(q);
+            out.take_slots();
             if (r == nullptr) return q;
             k = class_at(r);
         }
@@ -237,7 +345,7 @@ step parse::read_row(const char* first) {
             } else {
                 const std::uint8_t k = class_at(q);
                 if (k == is_nul || !(k & ends_cell)) {
-                    cells.pop_back();  // the faulty cell is not counted
+                    --cells.count;  // the faulty cell is not counted
                     return fail(k == is_nul ? table_fault::nul_byte : table_fault::text_after_quote, line, column);
                 }
             }
@@ -248,7 +356,7 @@ step parse::read_row(const char* first) {
             if (r != end && *r == '\0') return fail(table_fault::nul_byte, line, next_column());
             const char* text_end = r;
             while (text_end != q && class_at(text_end - 1) == is_blank) --text_end;
-            cells.push_back({std::string_view(q, static_cast<std::size_t>(text_end - q)), false});
+            cells.push({std::string_view(q, static_cast<std::size_t>(text_end - q)), false});
             q = r;
         }
         if (q == end || class_at(q) != is_delimiter) break;
@@ -289,10 +397,10 @@ std::size_t last_line_end(const char* data, std::size_t from, std::size_t to) {
     return q;
 }
 
-parse parse_of(table_reader& t, const byte_classes& of) {
+parse parse_of(table_reader& t, const byte_classes& of, char delimiter) {
     char* const data = t.buffer.get();
     return parse{data + t.start, data + t.filled, data + t.line_ends_until, t.source_ended, t.line, of,
-                 t.cells, t.doubled};
+                 every_byte(static_cast<std::uint8_t>(delimiter)), cell_store{t.cells}, t.doubled};
 }
 
 // Drops the bytes before `start` and reads at least a chunk more, or as
@@ -339,14 +447,12 @@ bool too_long(table_reader& t, const parse& ps, std::int64_t last_line) {
 // delimiter; `whole` false when the bytes held end inside that row.
 std::size_t delimiters_in_first_row(table_reader& t, char candidate, bool& whole) {
     const byte_classes of = classes_for(candidate);
-    parse ps = parse_of(t, of);
-    t.cells.clear();
+    parse ps = parse_of(t, of, candidate);
     const step s = ps.read_next();
     whole = s != step::more;
     // A whole row has one cell more than delimiters; a row cut short by a
     // fault has stored only the cells before the faulty one.
-    const std::size_t n = t.cells.size();
-    t.cells.clear();
+    const std::size_t n = ps.cells.count;
     t.doubled.clear();
     return s == step::row && n > 0 ? n - 1 : n;
 }
@@ -401,7 +507,7 @@ table_reader open_table(byte_source source, char delimiter, std::size_t chunk_by
     t.source = std::move(source);
     t.chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
     t.wanted_delimiter = delimiter;
-    t.cells.reserve(64);
+    t.cells.resize(64);
     return t;
 }
 
@@ -409,9 +515,8 @@ bool next_row(table_reader& t, table_row& row) {
     if (t.finished) return false;
     if (!t.started && !start_table(t)) return false;
     for (;;) {
-        t.cells.clear();
         t.doubled.clear();
-        parse ps = parse_of(t, t.classes);
+        parse ps = parse_of(t, t.classes, t.delimiter);
         switch (ps.read_next()) {
             case step::row: {
                 if (static_cast<std::size_t>(ps.row_end - ps.row_begin) > max_row_bytes) {
@@ -421,7 +526,7 @@ bool next_row(table_reader& t, table_row& row) {
                 t.line = ps.line;
                 for (const std::size_t c : t.doubled) undo_doubled_quotes(t, t.cells[c]);
                 ++t.rows;
-                row = {t.cells, ps.row_line};
+                row = {std::span<const table_cell>(t.cells).first(ps.cells.count), ps.row_line};
                 return true;
             }
             case step::end:

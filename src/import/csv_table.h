@@ -97,7 +97,7 @@ struct table_reader {
     bool finished = false;            // the last row was handed over, or a fault met
     std::int64_t line = 1;            // the line at `start`
     std::int64_t rows = 0;            // rows handed over
-    std::vector<table_cell> cells;    // the cells of the row handed over last
+    std::vector<table_cell> cells;    // slots for cells, the first ones those of the row handed over last
     std::vector<std::size_t> doubled;  // its cells whose doubled quotes are still to undo
     char wanted_delimiter = 0;        // the delimiter asked for, 0 to detect
     table_error error;                // fault == none unless a fault ended the reading

@@ -11,6 +11,10 @@
 namespace {
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool is_control_char(char c) { return is_control(static_cast<unsigned char>(c)); }
+
+// The identifiers that a subject's line takes whole, without put_clean.
+constexpr std::size_t short_id_bytes = 64;
 
 // `text` with every control byte written as a blank.
 void put_clean(text_output& out, std::string_view text) {
@@ -83,6 +87,22 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
         }
     }
     for (std::size_t s = 0; s < r.subjects.size(); ++s) {
+        const std::string_view id = r.subjects[s].id;
+        if (r.subject_ids && id.size() <= short_id_bytes && std::none_of(id.begin(), id.end(), is_control_char)) {
+            // The whole line at once: "Subject ", the number (at most
+            // 5500), " = ", the identifier and the line end.
+            char* const start = output_room(out, 16 + 3 + short_id_bytes + 2);
+            std::memcpy(start, "Subject ", 8);
+            char* p = std::to_chars(start + 8, start + 16, s + 1).ptr;
+            std::memcpy(p, " = ", 3);
+            p += 3;
+            if (!id.empty()) std::memcpy(p, id.data(), id.size());
+            p += id.size();
+            std::memcpy(p, "\r\n", 2);
+            p += 2;
+            out.size += static_cast<std::size_t>(p - start);
+            continue;
+        }
         // "Subject " and the number (at most 5500) at once.
         char* const start = output_room(out, 16);
         std::memcpy(start, "Subject ", 8);
@@ -133,8 +153,12 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
     for (std::size_t i = 0; i < r.cells.size(); i += width) {
         char* const start = output_room(out, 3 * width + 4);
         char* p = start;
+        // (Pointers of its own: a byte written could change the vectors, as
+        // far as the compiler knows.)
+        const std::uint16_t* const values = r.cells.data() + i;
+        const field* const field_of = fields.data();
         for (std::size_t k = 0; k < width; ++k) {
-            const field& f = fields[r.cells[i + k]];
+            const field& f = field_of[values[k]];
             std::memcpy(p, f.text, 4);
             p += f.size;
         }

@@ -197,22 +197,68 @@ std::int32_t look_up_label(label_set& set, std::string_view& text, const message
     return add_text(set.index, text, static_cast<std::int32_t>(set.labels.size() - 1));
 }
 
-[[gnu::always_inline]] inline std::int32_t label_number(label_set& set, std::string_view text, const message_start& m, std::int64_t line,
-                                 std::int64_t column) {
+// Where the cells of a row stand, for the messages about them.
+struct row_place {
+    const message_start& m;
+    std::int64_t line;
+};
+
+// label_number past its cache, for the cell of index `c` in its row. The
+// place of the cell is taken only here, so that the caller keeps its own
+// values in registers.
+[[gnu::noinline]] std::int32_t label_number_slow(label_set& set, const table_cell& cell, const row_place& at, std::size_t c) {
+    std::string_view text = cell.text;
+    const auto column = static_cast<std::int64_t>(c + 1);
+    if (text.size() <= 3) {
+        const std::uint32_t word = short_word(text);
+        const std::int32_t n = look_up_label(set, text, at.m, at.line, column);
+        set.short_cache[(word * 0x9E3779B1u) >> 24] = {word, n};
+        return n;
+    }
+    const std::int32_t n = look_up_label(set, text, at.m, at.line, column);
+    set.cache[cache_key(text)] = {text.data(), text.size(), n};  // the label's own copy, which outlives the row
+    return n;
+}
+
+// The number of the label of `cell`, of index `c` in its row.
+[[gnu::always_inline]] inline std::int32_t label_number(label_set& set, const table_cell& cell, const row_place& at,
+                                                        std::size_t c) {
+    const std::string_view text = cell.text;
     if (text.empty()) return missing_value;
     if (text.size() <= 3) {
         const std::uint32_t word = short_word(text);
-        short_entry& e = set.short_cache[(word * 0x9E3779B1u) >> 24];
+        const short_entry& e = set.short_cache[(word * 0x9E3779B1u) >> 24];
         if (e.word == word) return e.value;
-        const std::int32_t n = look_up_label(set, text, m, line, column);
-        e = {word, n};
-        return n;
+    } else {
+        const cache_entry& e = set.cache[cache_key(text)];
+        if (e.size == text.size() && same_bytes(e.data, text.data(), text.size())) return e.value;
     }
-    cache_entry& e = set.cache[cache_key(text)];
-    if (e.size == text.size() && same_bytes(e.data, text.data(), text.size())) return e.value;
-    const std::int32_t n = look_up_label(set, text, m, line, column);
-    e = {text.data(), text.size(), n};  // the label's own copy, which outlives the row
-    return n;
+    return label_number_slow(set, cell, at, c);
+}
+
+// The code form's codes of the cells [from, to) of a row (the label's
+// number + 1, 0 for none) from `code` on; gives how many cells held a
+// rating. (A function of its own, all in locals: a lambda's captures are
+// read again from memory after each code stored.)
+std::int64_t read_codes(label_set& set, const table_cell* cells, const row_place& at, std::size_t from, std::size_t to,
+                        std::uint16_t* code) {
+    std::int64_t rated = 0;
+    for (std::size_t c = from; c < to; ++c) {
+        const std::int32_t n = label_number(set, cells[c], at, c);
+        *code++ = static_cast<std::uint16_t>(n + 1);
+        rated += n >= 0;
+    }
+    return rated;
+}
+
+// The count form's counts of the cells [from, to) of a row, added to
+// count[label number].
+void read_counts(label_set& set, const table_cell* cells, const row_place& at, std::size_t from, std::size_t to,
+                 std::int64_t* count) {
+    for (std::size_t c = from; c < to; ++c) {
+        const std::int32_t n = label_number(set, cells[c], at, c);
+        if (n >= 0) ++count[n];
+    }
 }
 
 // Orders the labels found (unless --categories gave the order) and gives
@@ -270,12 +316,41 @@ void finish_form(imported_ratings& r, std::vector<std::uint16_t>& codes, std::si
     r.cells = std::move(codes);
 }
 
-void check_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
-    if (row.cells.size() == width) return;
+[[noreturn, gnu::noinline]] void fail_width(const message_start& m, const table_row& row, std::size_t width,
+                                             bool long_layout, bool header) {
     fail_at(m, row.line, 0,
             plural(static_cast<std::int64_t>(row.cells.size()), "cell") +
                 (long_layout ? " where the long layout has 3"
                              : (header ? " where the header has " : " where the first row has ") + std::to_string(width)));
+}
+
+inline void check_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
+    if (row.cells.size() != width) fail_width(m, row, width, long_layout, header);
+}
+
+// The message of a fault of the table that ended its reading (not
+// table_fault::none).
+[[gnu::noinline]] void fail_reading(const message_start& m, const table_error& e) {
+    switch (e.fault) {
+        case table_fault::none:
+            return;
+        case table_fault::unterminated_quote:
+            fail_at(m, e.line, e.column, "a quote is not closed");
+        case table_fault::text_after_quote:
+            fail_at(m, e.line, e.column, "text after a closing quote");
+        case table_fault::utf16:
+            fail_table(m, "is UTF-16 text, save it as UTF-8");
+        case table_fault::nul_byte:
+            fail_at(m, e.line, e.column, "a NUL byte, this is not a text file");
+        case table_fault::empty:
+            fail_table(m, "is empty");
+        case table_fault::line_too_long:
+            fail_at(m, e.line, 0, "a line longer than 16 MiB, is this a table?");
+        case table_fault::row_too_long:
+            fail_at(m, e.line, 0, "a row longer than 16 MiB, is a quote not closed?");
+        case table_fault::read_error:
+            fail_table(m, "could not be read");
+    }
 }
 
 // The rows of the table, with its faults as messages; `line` is where the
@@ -292,42 +367,24 @@ struct row_reader {
             line = row.line;
             return true;
         }
-        const table_error& e = table.error;
-        switch (e.fault) {
-            case table_fault::none:
-                return false;
-            case table_fault::unterminated_quote:
-                fail_at(m, e.line, e.column, "a quote is not closed");
-            case table_fault::text_after_quote:
-                fail_at(m, e.line, e.column, "text after a closing quote");
-            case table_fault::utf16:
-                fail_table(m, "is UTF-16 text, save it as UTF-8");
-            case table_fault::nul_byte:
-                fail_at(m, e.line, e.column, "a NUL byte, this is not a text file");
-            case table_fault::empty:
-                fail_table(m, "is empty");
-            case table_fault::line_too_long:
-                fail_at(m, e.line, 0, "a line longer than 16 MiB, is this a table?");
-            case table_fault::row_too_long:
-                fail_at(m, e.line, 0, "a row longer than 16 MiB, is a quote not closed?");
-            case table_fault::read_error:
-                fail_table(m, "could not be read");
-        }
+        if (table.error.fault != table_fault::none) fail_reading(m, table.error);
         return false;
     }
 };
 
 // The limits that a row can make certain: the subjects with a rating and
 // the cells they take.
-void check_kept(const message_start& m, std::size_t subjects, std::size_t categories) {
+[[noreturn, gnu::noinline]] void fail_kept(const message_start& m, std::size_t subjects, std::size_t categories) {
     if (subjects > max_subjects) {
         fail_table(m, "has " + std::to_string(subjects) + " subjects with a rating, at most 5500 fit: split the table");
     }
-    if (subjects * categories > max_cells) {
-        fail_table(m, "has " + std::to_string(subjects) + " subjects x " + std::to_string(categories) +
-                          " categories = " + std::to_string(subjects * categories) +
-                          " cells, at most 11000 fit: split the table");
-    }
+    fail_table(m, "has " + std::to_string(subjects) + " subjects x " + std::to_string(categories) +
+                      " categories = " + std::to_string(subjects * categories) +
+                      " cells, at most 11000 fit: split the table");
+}
+
+inline void check_kept(const message_start& m, std::size_t subjects, std::size_t categories) {
+    if (subjects > max_subjects || subjects * categories > max_cells) fail_kept(m, subjects, categories);
 }
 
 void add_left_out(imported_ratings& r, std::string_view id, std::int64_t line) {
@@ -404,47 +461,39 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     // The code form keeps a code per rater (the label's number + 1, 0 for
     // none); the count form the counts of each label number, 25 a subject.
     std::vector<std::uint16_t> codes;
+    std::array<std::uint16_t, max_code_form_raters> row_codes{};  // the codes of the row in progress
     std::vector<std::int64_t> counts(max_categories);
+    // Room for the most subjects that can be kept, and one more, whose row
+    // breaks the limit: nothing is moved as the rows come in. (Memory that
+    // a small table leaves unused is never touched.)
+    codes.reserve((max_subjects + 1) * (count_form ? max_categories : raters));
+    r.subjects.reserve(max_subjects + 1);
     std::size_t kept = 0;
     int largest = 0;  // the most ratings of a subject kept
     const auto take_row = [&](const table_row& row) {
         check_width(m, row, width, false, header);
         const table_cell* cells = row.cells.data();
         std::int64_t rated = 0;
-        const std::size_t row_start = codes.size();
+        // The rater columns: those before the identifier's and those after it.
+        const std::size_t before_id = std::min(id_column, width);
+        const row_place at{m, row.line};
         if (count_form) {
             std::fill(counts.begin(), counts.end(), 0);
+            read_counts(labels, cells, at, 0, before_id, counts.data());
+            if (id_column < width) read_counts(labels, cells, at, id_column + 1, width, counts.data());
+            rated = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
         } else {
-            codes.resize(row_start + raters);
+            rated = read_codes(labels, cells, at, 0, before_id, row_codes.data());
+            if (id_column < width) rated += read_codes(labels, cells, at, id_column + 1, width, row_codes.data() + before_id);
         }
-        std::uint16_t* code = codes.data() + row_start;
-        // The rater columns: those before the identifier's and those after it.
-        std::int64_t* const count = counts.data();
-        const auto read_columns = [&](std::size_t from, std::size_t to) {
-            if (count_form) {
-                for (std::size_t c = from; c < to; ++c) {
-                    const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
-                    if (n >= 0) ++count[n];
-                }
-                return;
-            }
-            for (std::size_t c = from; c < to; ++c) {
-                const std::int32_t n = label_number(labels, cells[c].text, m, row.line, static_cast<std::int64_t>(c + 1));
-                *code++ = static_cast<std::uint16_t>(n + 1);
-                rated += n >= 0;
-            }
-        };
-        read_columns(0, std::min(id_column, width));
-        if (id_column < width) read_columns(id_column + 1, width);
-        if (count_form) rated = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
         r.ratings += rated;
         r.missing_cells += static_cast<std::int64_t>(raters) - rated;
         const std::string_view id = id_column < width ? cells[id_column].text : std::string_view();
         if (rated == 0) {
-            codes.resize(row_start);
             add_left_out(r, id, row.line);
             return;
         }
+        if (!r.count_form) codes.insert(codes.end(), row_codes.begin(), row_codes.begin() + static_cast<std::ptrdiff_t>(raters));
         if (r.count_form) {
             check_counts(m, row.line, std::span<const std::int64_t>(counts).first(labels.labels.size()), labels.labels);
             largest = std::max(largest, static_cast<int>(rated));
@@ -534,7 +583,7 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
                     "subject " + quoted(cells[0].text) + " rated by " + quoted(cells[1].text) +
                         " twice, first on line " + std::to_string(pair->second));
         }
-        const std::int32_t n = label_number(labels, cells[2].text, m, row.line, 3);
+        const std::int32_t n = label_number(labels, cells[2], row_place{m, row.line}, 2);
         if (n == missing_value) {
             ++r.missing_cells;
             continue;

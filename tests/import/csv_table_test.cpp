@@ -207,6 +207,20 @@ const table_case table_cases[] = {
     // no comma stands before it, one semicolon does.
     {"detect_quoted_first_cells", "\"rater 1\";\"rater 2\"\n1;2\n", 0, ';',
      {{1, {quoted("rater 1"), quoted("rater 2")}}, {2, {"1", "2"}}}},
+
+    // Long rows of plain cells, which the reader scans eight bytes at a
+    // time: cells across those words, and bytes that stop such a scan.
+    {"plain_cells_across_words", "abcdefghij,k,lm,nopqrstuvwxyz0123,45,6,,789\nA,BB,CCC,DDDD,EEEEE,FFFFFF,GGGGGGG,HHHHHHHH\n", 0,
+     ',', {{1, {"abcdefghij", "k", "lm", "nopqrstuvwxyz0123", "45", "6", "", "789"}},
+           {2, {"A", "BB", "CCC", "DDDD", "EEEEE", "FFFFFF", "GGGGGGG", "HHHHHHHH"}}}},
+    {"bytes_below_0x23_without_a_class", "ab!cdefgh,x\x01yz wvut,\x1F" "end,\x7F!\x02\x03\x04\x05\x06\x07\x08,z\n", 0, ',',
+     {{1, {"ab!cdefgh", "x\x01yz wvut", "\x1F" "end", "\x7F!\x02\x03\x04\x05\x06\x07\x08", "z"}}}},
+    {"quote_after_plain_cells_in_a_word", "a,b,c,\"d,e\",f,g,h,i,j\nk,l , m,n,o,p,q\n", 0, ',',
+     {{1, {"a", "b", "c", quoted("d,e"), "f", "g", "h", "i", "j"}}, {2, {"k", "l", "m", "n", "o", "p", "q"}}}},
+    {"delimiter_above_0x7F_given", "alpha\xA7" "beta\xA7\xC3\xA9gamma\xA7" "delta,epsilon\xA7\xA7z\n", '\xA7', '\xA7',
+     {{1, {"alpha", "beta", "\xC3\xA9gamma", "delta,epsilon", "", "z"}}}},
+    {"tab_delimiter_long_row", "one\ttwo\tthree\tfour five\tsix\t\tseven\r\neight\tnine\n", '\t', '\t',
+     {{1, {"one", "two", "three", "four five", "six", "", "seven"}}, {2, {"eight", "nine"}}}},
 };
 
 void PrintTo(const table_case& c, std::ostream* os) { *os << c.name; }
@@ -217,6 +231,27 @@ TEST_P(TableCases, ReadsAsExpected) { expect_table(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(CsvTable, TableCases, ::testing::ValuesIn(table_cases),
                          [](const ::testing::TestParamInfo<table_case>& info) { return std::string(info.param.name); });
+
+// Rows of many more cells than the reader first makes room for, on and
+// after the first row: each cell as its delimiters end it.
+TEST(CsvTable, RowsOfManyCells) {
+    std::string bytes;
+    std::vector<row_spec> rows;
+    for (int r = 0; r < 3; ++r) {
+        row_spec row{r + 1, {}};
+        const int cells = r == 1 ? 7 : 300 + 41 * r;
+        for (int c = 0; c < cells; ++c) {
+            std::string text = std::to_string(c * (r + 1));
+            if (c % 5 == 0) text += "xyz";
+            if (c > 0) bytes.push_back(',');
+            bytes += text;
+            row.cells.push_back({text, false});
+        }
+        bytes += "\n";
+        rows.push_back(std::move(row));
+    }
+    expect_table({"many cells", bytes, ',', ',', rows});
+}
 
 // The input ends where the source ends, whatever bytes follow it in memory.
 TEST(CsvTable, ReadsNoByteBeyondTheInput) {
