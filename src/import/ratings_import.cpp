@@ -7,9 +7,11 @@
 #include <deque>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "import/reading_signs.h"
 #include "run/fatal_error.h"
 
 namespace {
@@ -415,6 +417,49 @@ void check_counts(const message_start& m, std::int64_t line, std::span<const std
     }
 }
 
+// The column that `name` names for `option`: a name of the header row
+// (the first that matches), or a number from 1.
+std::size_t column_named(const message_start& m, const table_row& first, bool header, const std::string& name,
+                         std::string_view option) {
+    const std::size_t width = first.cells.size();
+    if (header) {
+        for (std::size_t c = 0; c < width; ++c) {
+            if (first.cells[c].text == name) return c;
+        }
+    }
+    const bool number = !name.empty() && name.size() <= 9 && name.front() != '0' &&
+                        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!number) fail_table(m, "has no column " + quoted(name) + " in its header for " + std::string(option));
+    const std::size_t n = std::stoul(name);
+    if (n > width) {
+        fail_table(m, "has " + plural(static_cast<std::int64_t>(width), "column") + ", none is number " + name + " for " +
+                          std::string(option));
+    }
+    return n - 1;
+}
+
+// A 128-bit hash of a subject's identifier: two 64-bit hashes of the
+// FNV-1a kind with different bases and steps, so that two identifiers
+// share one by chance about once in 2^128.
+struct id_hash {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const id_hash&) const = default;
+};
+
+id_hash hash_of_id(std::string_view id) {
+    id_hash h{14695981039346656037ull, 0x6c62272e07bb0142ull};
+    for (unsigned char c : id) {
+        h.low = (h.low ^ c) * 1099511628211ull;
+        h.high = (h.high ^ c) * 0x100000001b3ull + 0x9E3779B97F4A7C15ull;
+    }
+    return h;
+}
+
+struct id_hash_hasher {
+    std::size_t operator()(const id_hash& h) const { return static_cast<std::size_t>(h.low ^ (h.high >> 7)); }
+};
+
 imported_ratings import_wide(row_reader& rows, const command_options& options, const message_start& m) {
     imported_ratings r;
     table_row first;
@@ -423,29 +468,31 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     const bool header = !options.no_header;
     std::size_t id_column = width;  // none
     if (options.id_column) {
-        const std::string& id = *options.id_column;
-        if (header) {
-            for (std::size_t c = 0; c < width && id_column == width; ++c) {
-                if (first.cells[c].text == id) id_column = c;
-            }
-        }
-        if (id_column == width) {
-            const bool number = !id.empty() && id.size() <= 9 && id.front() != '0' &&
-                                std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (!number) fail_table(m, "has no column " + quoted(id) + " in its header for --id");
-            const std::size_t n = std::stoul(id);
-            if (n > width) {
-                fail_table(m, "has " + plural(static_cast<std::int64_t>(width), "column") + ", none is number " + id +
-                                  " for --id");
-            }
-            id_column = n - 1;
-        }
+        id_column = column_named(m, first, header, *options.id_column, "--id");
         r.subject_ids = true;
     }
+    // The rater columns, in the table's order: those --rater-columns names,
+    // or every column but the identifier's.
+    std::vector<bool> is_rater(width, options.rater_columns ? false : true);
+    if (id_column < width) is_rater[id_column] = false;
+    if (options.rater_columns) {
+        for (const std::string& name : *options.rater_columns) {
+            const std::size_t c = column_named(m, first, header, name, "--rater-columns");
+            if (c == id_column) fail_table(m, "has column " + quoted(name) + " both for --id and for --rater-columns");
+            is_rater[c] = true;
+        }
+    }
+    // The rater columns as runs of neighbours [from, to): a row is read a run at a time.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t c = 0; c < width; ++c) {
-        if (c == id_column) continue;
+        if (!is_rater[c]) continue;
         r.rater_columns.push_back(static_cast<std::int64_t>(c + 1));
         if (header) r.raters.emplace_back(first.cells[c].text);
+        if (!runs.empty() && runs.back().second == c) {
+            ++runs.back().second;
+        } else {
+            runs.emplace_back(c, c + 1);
+        }
     }
     r.rater_names = header;
     const std::size_t raters = r.rater_columns.size();
@@ -470,29 +517,60 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     r.subjects.reserve(max_subjects + 1);
     std::size_t kept = 0;
     int largest = 0;  // the most ratings of a subject kept
+    // The signs of a doubtful reading (import/reading_signs.h): the columns
+    // are judged unless --rater-columns named them.
+    std::vector<std::size_t> sign_columns;
+    std::vector<std::string> sign_names;
+    for (std::int64_t c : r.rater_columns) {
+        sign_columns.push_back(static_cast<std::size_t>(c - 1));
+        sign_names.emplace_back(header ? first.cells[static_cast<std::size_t>(c - 1)].text : std::string_view());
+    }
+    wide_signs signs = start_wide_signs(std::move(sign_columns), std::move(sign_names), !options.rater_columns);
+    std::vector<std::int64_t> label_cells;  // per label number: the cells that hold it
+    std::vector<std::int64_t> last_row_cells(max_categories);  // the same in the last row kept
+    std::unordered_map<id_hash, std::int64_t, id_hash_hasher> id_lines;  // with --id: each subject's line
     const auto take_row = [&](const table_row& row) {
         check_width(m, row, width, false, header);
         const table_cell* cells = row.cells.data();
         std::int64_t rated = 0;
-        // The rater columns: those before the identifier's and those after it.
-        const std::size_t before_id = std::min(id_column, width);
         const row_place at{m, row.line};
         if (count_form) {
             std::fill(counts.begin(), counts.end(), 0);
-            read_counts(labels, cells, at, 0, before_id, counts.data());
-            if (id_column < width) read_counts(labels, cells, at, id_column + 1, width, counts.data());
+            for (const auto& [from, to] : runs) read_counts(labels, cells, at, from, to, counts.data());
             rated = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
         } else {
-            rated = read_codes(labels, cells, at, 0, before_id, row_codes.data());
-            if (id_column < width) rated += read_codes(labels, cells, at, id_column + 1, width, row_codes.data() + before_id);
+            std::uint16_t* code = row_codes.data();
+            for (const auto& [from, to] : runs) {
+                rated += read_codes(labels, cells, at, from, to, code);
+                code += to - from;
+            }
+        }
+        take_wide_row(signs, row, row_codes, count_form);
+        const std::string_view id = id_column < width ? cells[id_column].text : std::string_view();
+        if (r.subject_ids) {
+            const auto [given, first_time] = id_lines.try_emplace(hash_of_id(id), row.line);
+            if (!first_time) {
+                fail_at(m, row.line, static_cast<std::int64_t>(id_column + 1),
+                        "subject " + quoted(id) + " given twice, first on line " + std::to_string(given->second));
+            }
         }
         r.ratings += rated;
         r.missing_cells += static_cast<std::int64_t>(raters) - rated;
-        const std::string_view id = id_column < width ? cells[id_column].text : std::string_view();
         if (rated == 0) {
             add_left_out(r, id, row.line);
             return;
         }
+        // What a totals row would show: labels that only the last row uses.
+        if (label_cells.size() < labels.labels.size()) label_cells.resize(labels.labels.size());
+        std::fill(last_row_cells.begin(), last_row_cells.end(), 0);
+        if (count_form) {
+            for (std::size_t n = 0; n < labels.labels.size(); ++n) last_row_cells[n] = counts[n];
+        } else {
+            for (std::size_t i = 0; i < raters; ++i) {
+                if (row_codes[i] > 0) ++last_row_cells[row_codes[i] - 1u];
+            }
+        }
+        for (std::size_t n = 0; n < labels.labels.size(); ++n) label_cells[n] += last_row_cells[n];
         if (!r.count_form) codes.insert(codes.end(), row_codes.begin(), row_codes.begin() + static_cast<std::ptrdiff_t>(raters));
         if (r.count_form) {
             check_counts(m, row.line, std::span<const std::int64_t>(counts).first(labels.labels.size()), labels.labels);
@@ -503,8 +581,44 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
         ++kept;
         check_kept(m, kept, labels.labels.size());
     };
+    // The first row's rater cells, kept while the rows after it are read.
+    std::vector<std::string> first_cells;
+    if (header) {
+        for (std::int64_t c : r.rater_columns) first_cells.emplace_back(first.cells[static_cast<std::size_t>(c - 1)].text);
+    }
     if (!header) take_row(first);
     for (table_row row; rows.next(row);) take_row(row);
+
+    // A first row of names that looks like ratings, unless --header says it is names.
+    if (header && !options.header) {
+        const std::vector<std::string_view> cells(first_cells.begin(), first_cells.end());
+        const auto occurs_below = [&](std::string_view text) {
+            const std::int32_t* n = find_text(labels.index, text);
+            return n != nullptr && *n >= 0 && static_cast<std::size_t>(*n) < label_cells.size() && label_cells[*n] > 0;
+        };
+        const auto is_missing = [&](std::string_view text) {
+            const std::int32_t* n = find_text(labels.index, text);
+            return text.empty() || (n != nullptr && *n == missing_value);
+        };
+        if (first_row_looks_like_ratings(cells, occurs_below, is_missing)) fail_table(m, first_row_doubt(cells));
+    }
+    if (const std::optional<reading_doubt> doubt = judge_wide_columns(signs)) fail_table(m, doubt->text);
+    // A totals row at the bottom: its ratings are whole numbers that no
+    // other row uses, in a table of labels that are not all whole numbers.
+    if (!r.subjects.empty()) {
+        bool totals = std::any_of(labels.labels.begin(), labels.labels.end(), [](std::string_view l) { return !is_integer(l); });
+        std::string shown;
+        for (std::size_t n = 0; n < labels.labels.size() && totals; ++n) {
+            if (last_row_cells[n] == 0) continue;
+            totals = is_integer(labels.labels[n]) && label_cells[n] == last_row_cells[n];
+            shown += (shown.empty() ? "" : ", ") + std::string(labels.labels[n]);
+        }
+        if (totals && !shown.empty()) {
+            fail_at(m, r.subjects.back().line, 0,
+                    "the last row's ratings (" + shown +
+                        ") are numbers no other row holds: a totals row? Remove it from the table");
+        }
+    }
 
     check_sizes(m, labels.labels.size(), r.subjects.size());
     const std::vector<std::uint16_t> category = order_categories(labels);

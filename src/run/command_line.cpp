@@ -37,24 +37,36 @@ void set_delimiter(command_options& o, std::string_view value, std::string& erro
     }
 }
 
-void set_categories(command_options& o, std::string_view value, std::string& error) {
-    std::vector<std::string> labels;
+// A list split on commas, each item trimmed: empty when an item is empty or
+// repeated, with `error` naming it (`noun`: what an item is).
+std::vector<std::string> comma_list(std::string_view value, std::string_view noun, std::string& error) {
+    std::vector<std::string> items;
     for (;;) {
         const std::size_t comma = value.find(',');
-        const std::string_view label = trim_blanks(value.substr(0, comma));
-        if (label.empty()) {
-            error = "an empty category";
-            return;
+        const std::string_view item = trim_blanks(value.substr(0, comma));
+        if (item.empty()) {
+            error = "an empty " + std::string(noun);
+            return {};
         }
-        if (std::find(labels.begin(), labels.end(), label) != labels.end()) {
-            error = "the category '" + std::string(label) + "' twice";
-            return;
+        if (std::find(items.begin(), items.end(), item) != items.end()) {
+            error = "the " + std::string(noun) + " '" + std::string(item) + "' twice";
+            return {};
         }
-        labels.emplace_back(label);
+        items.emplace_back(item);
         if (comma == std::string_view::npos) break;
         value.remove_prefix(comma + 1);
     }
-    o.categories = std::move(labels);
+    return items;
+}
+
+void set_categories(command_options& o, std::string_view value, std::string& error) {
+    std::vector<std::string> labels = comma_list(value, "category", error);
+    if (error.empty()) o.categories = std::move(labels);
+}
+
+void set_rater_columns(command_options& o, std::string_view value, std::string& error) {
+    std::vector<std::string> columns = comma_list(value, "column", error);
+    if (error.empty()) o.rater_columns = std::move(columns);
 }
 
 // A plain decimal number from 50 to 99.9, such as 95 or 97.5.
@@ -93,9 +105,15 @@ const option_spec option_table[] = {
     {{"--long", "", "one rating per row in three columns: subject, rater, category"},
      true,
      [](command_options& o, std::string_view, std::string&) { o.long_layout = true; }},
+    {{"--header", "", "the first row holds column names (default: judged from the table)"},
+     true,
+     [](command_options& o, std::string_view, std::string&) { o.header = true; }},
     {{"--no-header", "", "the first row holds ratings, not column names"},
      true,
      [](command_options& o, std::string_view, std::string&) { o.no_header = true; }},
+    {{"--rater-columns", "COLUMNS", "the rater columns, header names or numbers separated by commas"},
+     true,
+     set_rater_columns},
     {{"--delimiter", "CHAR", "the cell delimiter, one character or tab (default: from the first line)"},
      true,
      set_delimiter},
@@ -209,6 +227,10 @@ command_options parse_command_line(int argc, const char* const* argv) {
     }
     if (o.data_file) {
         o.usage_error = usage_error("--import reads RATINGS and takes no data file (" + quoted(*o.data_file) + ")");
+    } else if (o.header && o.no_header) {
+        o.usage_error = usage_error("options '--header' and '--no-header' do not go together");
+    } else if (o.long_layout && o.rater_columns) {
+        o.usage_error = usage_error("option '--rater-columns' does not go with --long, whose second column names the rater");
     } else if (o.long_layout && o.id_column) {
         o.usage_error = usage_error("option '--id' does not go with --long, whose first column names the subject");
     } else if (const std::string* both = missing_category(o)) {

@@ -23,7 +23,9 @@ struct command_options {
     std::optional<std::string> import_file;  // RATINGS
     std::optional<std::string> id_column;    // --id: a header name or a 1-based number
     bool long_layout = false;                // --long
+    bool header = false;                     // --header
     bool no_header = false;                  // --no-header
+    std::optional<std::vector<std::string>> rater_columns;  // --rater-columns A,B,3
     char delimiter = 0;                      // --delimiter; 0: taken from the first line
     std::optional<std::vector<std::string>> missing;     // --missing, every value given
     std::optional<std::vector<std::string>> categories;  // --categories A,B,C

@@ -27,9 +27,10 @@ std::string failure_of(const std::string& text, const command_options& options) 
     return "";
 }
 
-// A header and twelve subjects, each row "label,label".
+// A header and twelve subjects, each row "label,label" (the header's names
+// are no label of any case).
 std::string table_of(const std::vector<std::string>& labels) {
-    std::string text = "a,b\n";
+    std::string text = "rater 1,rater 2\n";
     for (std::size_t i = 0; i < 12; ++i) text += labels[i % labels.size()] + "," + labels[(i + 1) % labels.size()] + "\n";
     return text;
 }
@@ -173,6 +174,59 @@ TEST(RatingsImport, CountsAndOrderOfTheLongLayout) {
     EXPECT_EQ(r.left_out.front().line, 26);
     EXPECT_FALSE(r.count_form);
     EXPECT_EQ(r.header_raters, 2);
+}
+
+// The first row is judged only without --header or --no-header, and only a
+// row of ratings found below is a sign: names, or missing markers alone,
+// are none.
+TEST(RatingsImport, FirstRowJudgedAsNamesOrRatings) {
+    std::string below;
+    for (int i = 0; i < 10; ++i) below += i % 2 ? "yes,no,yes\n" : "no,no,yes\n";
+    const struct {
+        const char* what;
+        std::string first;
+        bool header;  // --header given
+        bool doubtful;
+    } cases[] = {
+        {"labels found below", "yes,no,no\n", false, true},
+        {"labels and a marker", "yes,NA,no\n", false, true},
+        {"the same with --header", "yes,no,no\n", true, false},
+        {"missing markers only", "NA,NA,\n", false, false},
+        {"one name among labels", "yes,Dr B,no\n", false, false},
+    };
+    for (const auto& c : cases) {
+        command_options o = wide();
+        o.header = c.header;
+        const std::string message = failure_of(c.first + below, o);
+        EXPECT_EQ(message.find("the first row looks like ratings") != std::string::npos, c.doubtful)
+            << c.what << ": " << message;
+        if (!c.doubtful) {
+            EXPECT_EQ(message, "") << c.what;
+        }
+    }
+}
+
+// The columns are judged unless --rater-columns names the raters; tables
+// of fewer than 10 rows are never judged by a different value in every row,
+// but still by a column that shares no label with the others.
+TEST(RatingsImport, ColumnsJudgedFromTenRows) {
+    const auto table = [](int rows) {
+        std::string text = "id,r1,r2\n";
+        for (int i = 0; i < rows; ++i) text += "S" + std::to_string(i) + (i % 3 ? ",yes,no\n" : ",no,no\n");
+        return text;
+    };
+    EXPECT_EQ(failure_of(table(9), wide()),
+              "Table 't.csv' column 1 ('id') shares no label with the other rater columns: not a rater? Name the "
+              "raters with --rater-columns...");
+    EXPECT_EQ(failure_of(table(10), wide()),
+              "Table 't.csv' column 1 ('id') holds a different value in every row: an identifier (--id id), or a long "
+              "table (--long)?...");
+    command_options named = wide();
+    named.rater_columns = {{"r1", "3"}};
+    EXPECT_EQ(failure_of(table(10), named), "");
+    command_options with_id = wide();
+    with_id.id_column = "id";
+    EXPECT_EQ(failure_of(table(10), with_id), "");
 }
 
 }  // namespace
