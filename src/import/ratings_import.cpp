@@ -669,10 +669,13 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
     if (labels.labels.size() > max_categories) fail_categories(m, labels.labels.size());
     std::size_t kept = 0;
     table_row row;
+    std::vector<std::string> first_cells;  // the header row, judged at the end
     if (header) {
         rows.next(row);
         check_width(m, row, 3, true, true);
+        for (const table_cell& cell : row.cells) first_cells.emplace_back(cell.text);
     }
+    std::vector<bool> label_used;  // per label number: a rating holds it
     while (rows.next(row)) {
         check_width(m, row, 3, true, header);
         const std::span<const table_cell> cells = row.cells;
@@ -703,6 +706,8 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
             continue;
         }
         ratings.push_back({subject, rater, n});
+        if (label_used.size() <= static_cast<std::size_t>(n)) label_used.resize(static_cast<std::size_t>(n) + 1);
+        label_used[static_cast<std::size_t>(n)] = true;
         subject_seen& seen = subjects[subject];
         // 26 ratings need 26 raters: the count form, which holds 25.
         if (++seen.ratings > max_code_form_raters) {
@@ -711,6 +716,17 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
         }
         if (seen.ratings == 1) ++kept;
         check_kept(m, kept, labels.labels.size());
+    }
+    // A first row of names that looks like ratings: each of its cells occurs
+    // further down in its own column (a missing rating counts as one).
+    if (header && !options.header) {
+        const std::int32_t* label = find_text(labels.index, first_cells[2]);
+        const bool label_below = first_cells[2].empty() || (label != nullptr && (*label == missing_value ||
+                                 (static_cast<std::size_t>(*label) < label_used.size() && label_used[*label])));
+        if (find_text(subject_index, first_cells[0]) != nullptr && find_text(rater_index, first_cells[1]) != nullptr &&
+            label_below) {
+            fail_table(m, first_row_doubt({first_cells.begin(), first_cells.end()}));
+        }
     }
     r.ratings = static_cast<std::int64_t>(ratings.size());
     const std::size_t raters = rater_names.size();
