@@ -11,8 +11,8 @@
 // ratings instead (the rest of the input), run through --import with the
 // options that the flag letters name: l --long, n --no-header, i --id 1,
 // s --delimiter ';', t --delimiter tab, m --missing x, c --categories
-// 1,2,3. Such a run either fails with the import's own message and leaves
-// no data file and no report, or writes a data file that the run reads
+// 1,2,3, h --header, r --rater-columns 2,3. Such a run either fails with
+// the import's own message and leaves no data file and no report, or writes a data file that the run reads
 // back to exactly the ratings that the import made of the table: the report
 // echoes every number of them and counts the same ratings per category.
 
@@ -101,6 +101,8 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
             case 't': arguments.insert(arguments.end(), {"--delimiter", "tab"}); options.delimiter = '\t'; break;
             case 'm': arguments.insert(arguments.end(), {"--missing", "x"}); options.missing = {"x"}; break;
             case 'c': arguments.insert(arguments.end(), {"--categories", "1,2,3"}); options.categories = {{"1", "2", "3"}}; break;
+            case 'h': arguments.push_back("--header"); options.header = true; break;
+            case 'r': arguments.insert(arguments.end(), {"--rater-columns", "2,3"}); options.rater_columns = {{"2", "3"}}; break;
             default: break;
         }
     }

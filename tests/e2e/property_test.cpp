@@ -257,6 +257,8 @@ made_table make_table(mutator& gen) {
     }
     if (long_layout) t.arguments.push_back("--long");
     if (!header) t.arguments.push_back("--no-header");
+    // A header said to be one: the first row is never judged then.
+    if (header && gen.below(3) == 0) t.arguments.push_back("--header");
     if (with_id) t.arguments.insert(t.arguments.end(), {"--id", header ? "id" : "1"});
     if (gen.below(4) == 0) t.arguments.insert(t.arguments.end(), {"--delimiter", delimiter == '\t' ? "tab" : std::string(1, delimiter)});
 
