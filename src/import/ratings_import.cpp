@@ -604,19 +604,33 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     }
     if (const std::optional<reading_doubt> doubt = judge_wide_columns(signs)) fail_table(m, doubt->text);
     // A totals row at the bottom: its ratings are whole numbers that no
-    // other row uses, in a table of labels that are not all whole numbers.
-    if (!r.subjects.empty()) {
-        bool totals = std::any_of(labels.labels.begin(), labels.labels.end(), [](std::string_view l) { return !is_integer(l); });
+    // other row uses, in a table whose other labels are not all whole
+    // numbers, or are all smaller. (--categories settles it: a total is then
+    // no category.)
+    if (!r.subjects.empty() && !options.categories) {
+        bool other_text = false;           // another row holds a label that is no whole number
+        std::string_view largest_other;    // the largest whole-number label of the other rows
+        for (std::size_t n = 0; n < labels.labels.size(); ++n) {
+            if (label_cells[n] == last_row_cells[n]) continue;
+            if (!is_integer(labels.labels[n])) {
+                other_text = true;
+            } else if (largest_other.empty() || integer_before(largest_other, labels.labels[n])) {
+                largest_other = labels.labels[n];
+            }
+        }
+        bool totals = true;
         std::string shown;
         for (std::size_t n = 0; n < labels.labels.size() && totals; ++n) {
             if (last_row_cells[n] == 0) continue;
-            totals = is_integer(labels.labels[n]) && label_cells[n] == last_row_cells[n];
-            shown += (shown.empty() ? "" : ", ") + std::string(labels.labels[n]);
+            const std::string_view label = labels.labels[n];
+            totals = is_integer(label) && label_cells[n] == last_row_cells[n] &&
+                     (other_text || largest_other.empty() || integer_before(largest_other, label));
+            shown += (shown.empty() ? "" : ", ") + std::string(label);
         }
         if (totals && !shown.empty()) {
             fail_at(m, r.subjects.back().line, 0,
                     "the last row's ratings (" + shown +
-                        ") are numbers no other row holds: a totals row? Remove it from the table");
+                        ") are numbers no other row holds: a totals row? Remove it, or name the categories with --categories");
         }
     }
 

@@ -87,7 +87,7 @@ inline constexpr std::array import_forms = {
     std::string_view("Table '*' column * holds a different value in every row: an identifier (--id *), or a long table (--long)?..."),
     std::string_view("Table '*' column * and column * never give the same pair of values twice: the subject and the rater of a long table (--long)?..."),
     std::string_view("Table '*' column * shares no label with the other rater columns: not a rater? Name the raters with --rater-columns..."),
-    std::string_view("Table '*' line *: the last row's ratings (*) are numbers no other row holds: a totals row? Remove it from the table..."),
+    std::string_view("Table '*' line *: the last row's ratings (*) are numbers no other row holds: a totals row? Remove it, or name the categories with --categories..."),
     std::string_view("Table '*' line *: subject '*' given twice, first on line *..."),
     std::string_view("Table '*' has *, at least 2 are needed..."),
     std::string_view("Table '*' line *: '*' is not one of --categories..."),
