@@ -133,6 +133,7 @@ struct label_set {
     text_index index;
     std::deque<std::string> owned;         // the labels found in the table (stable addresses)
     std::vector<std::string_view> labels;  // in the order numbered
+    std::vector<std::int64_t> first_line;  // per label: the line it was first met on (0: --categories)
     bool fixed = false;                    // --categories gave them all
     std::array<cache_entry, 256> cache{};
     std::array<short_entry, 256> short_cache{};
@@ -167,6 +168,7 @@ label_set make_label_set(const command_options& options) {
         set.fixed = true;
         for (const std::string& label : *options.categories) {
             set.labels.push_back(label);
+            set.first_line.push_back(0);
             add_text(set.index, label, static_cast<std::int32_t>(set.labels.size() - 1));
         }
     }
@@ -196,6 +198,7 @@ std::int32_t look_up_label(label_set& set, std::string_view& text, const message
     if (set.labels.size() == max_categories) fail_categories(m, max_categories + 1);
     text = set.owned.emplace_back(text);
     set.labels.push_back(text);
+    set.first_line.push_back(line);
     return add_text(set.index, text, static_cast<std::int32_t>(set.labels.size() - 1));
 }
 
@@ -438,27 +441,49 @@ std::size_t column_named(const message_start& m, const table_row& first, bool he
     return n - 1;
 }
 
-// A 128-bit hash of a subject's identifier: two 64-bit hashes of the
-// FNV-1a kind with different bases and steps, so that two identifiers
-// share one by chance about once in 2^128.
-struct id_hash {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    bool operator==(const id_hash&) const = default;
+// The subjects' identifiers met, each as a 128-bit hash (two 64-bit hashes
+// of the FNV-1a kind with different bases and steps: two identifiers share
+// one by chance about once in 2^128) with the line it stands on, in a table
+// of open addressing that grows at half full.
+struct id_lines {
+    struct entry {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::int64_t line = 0;  // 0: free
+    };
+    std::vector<entry> slots = std::vector<entry>(1024);
+    std::size_t used = 0;
 };
 
-id_hash hash_of_id(std::string_view id) {
-    id_hash h{14695981039346656037ull, 0x6c62272e07bb0142ull};
+// Enters `id`, met on `line`; the line it was met on before, or 0.
+std::int64_t enter_id(id_lines& ids, std::string_view id, std::int64_t line) {
+    std::uint64_t low = 14695981039346656037ull;
+    std::uint64_t high = 0x6c62272e07bb0142ull;
     for (unsigned char c : id) {
-        h.low = (h.low ^ c) * 1099511628211ull;
-        h.high = (h.high ^ c) * 0x100000001b3ull + 0x9E3779B97F4A7C15ull;
+        low = (low ^ c) * 1099511628211ull;
+        high = (high ^ c) * 0x100000001b3ull + 0x9E3779B97F4A7C15ull;
     }
-    return h;
+    if (2 * (ids.used + 1) > ids.slots.size()) {
+        std::vector<id_lines::entry> old(ids.slots.size() * 2);
+        old.swap(ids.slots);
+        for (const id_lines::entry& e : old) {
+            if (e.line == 0) continue;
+            std::size_t at = e.low & (ids.slots.size() - 1);
+            while (ids.slots[at].line != 0) at = (at + 1) & (ids.slots.size() - 1);
+            ids.slots[at] = e;
+        }
+    }
+    std::size_t at = low & (ids.slots.size() - 1);
+    for (;; at = (at + 1) & (ids.slots.size() - 1)) {
+        id_lines::entry& e = ids.slots[at];
+        if (e.line == 0) {
+            e = {low, high, line};
+            ++ids.used;
+            return 0;
+        }
+        if (e.low == low && e.high == high) return e.line;
+    }
 }
-
-struct id_hash_hasher {
-    std::size_t operator()(const id_hash& h) const { return static_cast<std::size_t>(h.low ^ (h.high >> 7)); }
-};
 
 imported_ratings import_wide(row_reader& rows, const command_options& options, const message_start& m) {
     imported_ratings r;
@@ -526,9 +551,7 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
         sign_names.emplace_back(header ? first.cells[static_cast<std::size_t>(c - 1)].text : std::string_view());
     }
     wide_signs signs = start_wide_signs(std::move(sign_columns), std::move(sign_names), !options.rater_columns);
-    std::vector<std::int64_t> label_cells;  // per label number: the cells that hold it
-    std::vector<std::int64_t> last_row_cells(max_categories);  // the same in the last row kept
-    std::unordered_map<id_hash, std::int64_t, id_hash_hasher> id_lines;  // with --id: each subject's line
+    id_lines ids;  // with --id: each subject's line
     const auto take_row = [&](const table_row& row) {
         check_width(m, row, width, false, header);
         const table_cell* cells = row.cells.data();
@@ -545,13 +568,12 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
                 code += to - from;
             }
         }
-        take_wide_row(signs, row, row_codes, count_form);
+        if (!signs.settled) take_wide_row(signs, row, row_codes, count_form);
         const std::string_view id = id_column < width ? cells[id_column].text : std::string_view();
         if (r.subject_ids) {
-            const auto [given, first_time] = id_lines.try_emplace(hash_of_id(id), row.line);
-            if (!first_time) {
+            if (const std::int64_t before = enter_id(ids, id, row.line); before != 0) {
                 fail_at(m, row.line, static_cast<std::int64_t>(id_column + 1),
-                        "subject " + quoted(id) + " given twice, first on line " + std::to_string(given->second));
+                        "subject " + quoted(id) + " given twice, first on line " + std::to_string(before));
             }
         }
         r.ratings += rated;
@@ -560,17 +582,7 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
             add_left_out(r, id, row.line);
             return;
         }
-        // What a totals row would show: labels that only the last row uses.
-        if (label_cells.size() < labels.labels.size()) label_cells.resize(labels.labels.size());
-        std::fill(last_row_cells.begin(), last_row_cells.end(), 0);
-        if (count_form) {
-            for (std::size_t n = 0; n < labels.labels.size(); ++n) last_row_cells[n] = counts[n];
-        } else {
-            for (std::size_t i = 0; i < raters; ++i) {
-                if (row_codes[i] > 0) ++last_row_cells[row_codes[i] - 1u];
-            }
-        }
-        for (std::size_t n = 0; n < labels.labels.size(); ++n) label_cells[n] += last_row_cells[n];
+
         if (!r.count_form) codes.insert(codes.end(), row_codes.begin(), row_codes.begin() + static_cast<std::ptrdiff_t>(raters));
         if (r.count_form) {
             check_counts(m, row.line, std::span<const std::int64_t>(counts).first(labels.labels.size()), labels.labels);
@@ -592,9 +604,11 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     // A first row of names that looks like ratings, unless --header says it is names.
     if (header && !options.header) {
         const std::vector<std::string_view> cells(first_cells.begin(), first_cells.end());
+        // The header's cells are never looked up: a label known is one of the
+        // rows below (or of --categories).
         const auto occurs_below = [&](std::string_view text) {
             const std::int32_t* n = find_text(labels.index, text);
-            return n != nullptr && *n >= 0 && static_cast<std::size_t>(*n) < label_cells.size() && label_cells[*n] > 0;
+            return n != nullptr && *n >= 0;
         };
         const auto is_missing = [&](std::string_view text) {
             const std::int32_t* n = find_text(labels.index, text);
@@ -604,14 +618,22 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     }
     if (const std::optional<reading_doubt> doubt = judge_wide_columns(signs)) fail_table(m, doubt->text);
     // A totals row at the bottom: its ratings are whole numbers that no
-    // other row uses, in a table whose other labels are not all whole
-    // numbers, or are all smaller. (--categories settles it: a total is then
-    // no category.)
+    // other row uses (each label first met on the last row), in a table
+    // whose other labels are not all whole numbers, or are all smaller.
+    // (--categories settles it: a total is then no category.)
     if (!r.subjects.empty() && !options.categories) {
+        const std::int64_t last_line = r.subjects.back().line;
+        std::vector<bool> in_last(labels.labels.size());
+        const std::size_t row_size = count_form ? max_categories : raters;
+        const std::uint16_t* last = codes.data() + codes.size() - row_size;
+        for (std::size_t i = 0; i < row_size; ++i) {
+            if (count_form && last[i] > 0) in_last[i] = true;
+            if (!count_form && last[i] > 0) in_last[last[i] - 1u] = true;
+        }
         bool other_text = false;           // another row holds a label that is no whole number
         std::string_view largest_other;    // the largest whole-number label of the other rows
         for (std::size_t n = 0; n < labels.labels.size(); ++n) {
-            if (label_cells[n] == last_row_cells[n]) continue;
+            if (labels.first_line[n] == last_line) continue;
             if (!is_integer(labels.labels[n])) {
                 other_text = true;
             } else if (largest_other.empty() || integer_before(largest_other, labels.labels[n])) {
@@ -621,14 +643,14 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
         bool totals = true;
         std::string shown;
         for (std::size_t n = 0; n < labels.labels.size() && totals; ++n) {
-            if (last_row_cells[n] == 0) continue;
+            if (!in_last[n]) continue;
             const std::string_view label = labels.labels[n];
-            totals = is_integer(label) && label_cells[n] == last_row_cells[n] &&
+            totals = is_integer(label) && labels.first_line[n] == last_line &&
                      (other_text || largest_other.empty() || integer_before(largest_other, label));
             shown += (shown.empty() ? "" : ", ") + std::string(label);
         }
         if (totals && !shown.empty()) {
-            fail_at(m, r.subjects.back().line, 0,
+            fail_at(m, last_line, 0,
                     "the last row's ratings (" + shown +
                         ") are numbers no other row holds: a totals row? Remove it, or name the categories with --categories");
         }

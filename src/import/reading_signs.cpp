@@ -51,53 +51,69 @@ wide_signs start_wide_signs(std::vector<std::size_t> columns, std::vector<std::s
         const std::size_t paired = std::min<std::size_t>(n, 25);
         s.pairs.resize(paired * (paired == 0 ? 0 : paired - 1) / 2);
         for (std::size_t i = 0; i < n; ++i) s.live_values.push_back(i);
-        for (std::size_t i = 0; i < s.pairs.size(); ++i) s.live_pairs.push_back(i);
+        for (std::size_t a = 0; a < paired; ++a) {
+            for (std::size_t b = a + 1; b < paired; ++b) {
+                s.live_pairs.push_back(s.pair_first.size());
+                s.pair_first.push_back(a);
+                s.pair_second.push_back(b);
+            }
+        }
     }
     return s;
 }
 
+// True when every rater column shares a label with another.
+bool every_column_shares(const wide_signs& s) {
+    const std::size_t n = s.columns.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t others = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j != i) others |= s.labels_used[j];
+        }
+        if ((s.labels_used[i] & others) == 0) return false;
+    }
+    return true;
+}
+
 void take_wide_row(wide_signs& s, const table_row& row, std::span<const std::uint16_t> codes, bool count_form) {
     ++s.rows;
-    const std::size_t n = s.columns.size();
-    if (count_form) {
-        s.labels_known = false;
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (codes[i] == 0) continue;
-            std::vector<bool>& used = s.labels_used[i];
-            if (used.size() < codes[i]) used.resize(codes[i]);
-            used[codes[i] - 1u] = true;
-        }
+    if (s.settled) return;
+    // The columns are judged in the code form only (a table of more than 25
+    // rater columns is a crowd's, whose cells are mostly empty), and not
+    // when --rater-columns named them.
+    if (count_form || !s.judge_columns) {
+        s.labels_known = s.labels_known && !count_form;
+        s.settled = true;
+        return;
     }
-    // The columns are judged in the code form only: a table of more than 25
-    // rater columns is a crowd's, whose cells are mostly empty.
-    if (!s.judge_columns || count_form) return;
+    const std::size_t n = s.columns.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (codes[i] != 0) s.labels_used[i] |= std::uint32_t{1} << (codes[i] - 1u);
+    }
     // Columns and pairs drop out of the lists at their first repeat, so that
     // a table of ordinary ratings soon costs nothing here. Every missing
     // marker counts as one value: an identifier is never missing twice.
     const auto text = [&](std::size_t i) { return codes[i] == 0 ? std::string_view() : row.cells[s.columns[i]].text; };
     std::erase_if(s.live_values, [&](std::size_t i) { return !take_distinct(s.values[i], text(i)); });
-    if (s.live_pairs.empty()) return;
-    const std::size_t paired = std::min<std::size_t>(n, 25);
+    // Two columns that share a label are raters of one table: their pair is
+    // no sign any more (judge_wide_columns), and it drops out too.
     std::erase_if(s.live_pairs, [&](std::size_t p) {
-        // Pair p is (a, b) in the order a = 0, b = 1..m-1; a = 1, b = 2..m-1; ...
-        std::size_t a = 0;
-        std::size_t first = 0;
-        while (first + (paired - 1 - a) <= p) first += paired - 1 - a++;
-        const std::size_t b = a + 1 + (p - first);
+        const std::size_t a = s.pair_first[p];
+        const std::size_t b = s.pair_second[p];
+        if ((s.labels_used[a] & s.labels_used[b]) != 0) {
+            s.pairs[p].repeated = true;
+            std::unordered_set<std::string>().swap(s.pairs[p].seen);
+            return true;
+        }
         return !take_distinct(s.pairs[p], pair_key(text(a), text(b)));
     });
+    // Once every column and pair has repeated and every column shares a
+    // label, no sign can come: the rest of the table costs nothing here.
+    s.settled = s.live_values.empty() && s.live_pairs.empty() && (s.rows & 15) == 0 && every_column_shares(s);
 }
 
 // True when columns a and b hold a label in common.
-bool share_a_label(const wide_signs& s, std::size_t a, std::size_t b) {
-    const std::vector<bool>& x = s.labels_used[a];
-    const std::vector<bool>& y = s.labels_used[b];
-    for (std::size_t label = 0; label < x.size() && label < y.size(); ++label) {
-        if (x[label] && y[label]) return true;
-    }
-    return false;
-}
+bool share_a_label(const wide_signs& s, std::size_t a, std::size_t b) { return (s.labels_used[a] & s.labels_used[b]) != 0; }
 
 std::optional<reading_doubt> judge_wide_columns(const wide_signs& s) {
     if (!s.judge_columns || !s.labels_known) return std::nullopt;
@@ -109,31 +125,23 @@ std::optional<reading_doubt> judge_wide_columns(const wide_signs& s) {
             return reading_doubt{column_name(s, i) + " holds a different value in every row: an identifier (--id " +
                                  id + "), or a long table (--long)?"};
         }
-        std::size_t pair = 0;
-        const std::size_t paired = std::min<std::size_t>(n, 25);
-        for (std::size_t a = 0; a < paired; ++a) {
-            for (std::size_t b = a + 1; b < paired; ++b, ++pair) {
-                // Two columns of raters share labels; a subject and a rater column do not.
-                if (s.pairs[pair].repeated || !s.values[a].repeated || share_a_label(s, a, b)) continue;
-                return reading_doubt{column_name(s, a) + " and " + column_name(s, b) +
-                                     " never give the same pair of values twice: the subject and the rater of a "
-                                     "long table (--long)?"};
-            }
+        for (std::size_t pair = 0; pair < s.pairs.size(); ++pair) {
+            const std::size_t a = s.pair_first[pair];
+            const std::size_t b = s.pair_second[pair];
+            // Two columns of raters share labels; a subject and a rater column do not.
+            if (s.pairs[pair].repeated || !s.values[a].repeated || share_a_label(s, a, b)) continue;
+            return reading_doubt{column_name(s, a) + " and " + column_name(s, b) +
+                                 " never give the same pair of values twice: the subject and the rater of a "
+                                 "long table (--long)?"};
         }
     }
-    if (n >= 3) {
+    if (n >= 3 && !s.settled) {
         for (std::size_t i = 0; i < n; ++i) {
-            const std::vector<bool>& own = s.labels_used[i];
-            bool rated = false;
-            bool shared = false;
-            for (std::size_t label = 0; label < own.size() && !shared; ++label) {
-                if (!own[label]) continue;
-                rated = true;
-                for (std::size_t j = 0; j < n && !shared; ++j) {
-                    shared = j != i && label < s.labels_used[j].size() && s.labels_used[j][label];
-                }
+            std::uint32_t others = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (j != i) others |= s.labels_used[j];
             }
-            if (!rated || shared) continue;
+            if (s.labels_used[i] == 0 || (s.labels_used[i] & others) != 0) continue;
             return reading_doubt{column_name(s, i) +
                                  " shares no label with the other rater columns: not a rater? Name the raters with "
                                  "--rater-columns"};

@@ -33,11 +33,15 @@ struct wide_signs {
     std::vector<distinct_values> values;        // per rater column
     std::vector<distinct_values> pairs;         // per pair (a, b) of rater columns, a before b
     std::vector<std::size_t> live_values;       // the columns whose values have not repeated yet
-    std::vector<std::size_t> live_pairs;        // the same for the pairs
-    std::vector<std::vector<bool>> labels_used; // per rater column: the label numbers it holds
+    std::vector<std::size_t> live_pairs;        // the pairs that have not repeated and share no label yet
+    std::vector<std::size_t> pair_first;        // per pair: its first column
+    std::vector<std::size_t> pair_second;       // and its second
+    std::vector<std::uint32_t> labels_used;     // per rater column: the label numbers it holds, as bits
+                                                // (the code form has at most 25 labels)
     bool labels_known = true;                   // labels_used holds every rating (not in the count form)
     std::int64_t rows = 0;                      // rows read
     bool judge_columns = true;                  // false when --rater-columns named them
+    bool settled = false;                       // no sign can come any more: rows are only counted
 };
 
 // Sets up the watch of `columns` (header names in `names`).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "run/error_exits.h"
 #include "run/messages.h"
@@ -13,6 +14,12 @@ void write_category_totals(run_context& ctx) {
     std::fill(category_totals.begin(), category_totals.end(), 0);
     std::int32_t* const total = category_totals.data();
     const std::size_t k = category_totals.size();
+    // Count-form subjects with more ratings than RATERS: a sign that RATERS,
+    // or a row, is wrong (the other forms cannot have them).
+    long over = 0;
+    long first_over = 0;
+    std::int32_t first_over_ratings = 0;
+    long subject_number = 0;
     for (auto subject : ctx.counts.rows) {
         const std::int16_t* const x = subject.data();
         // The cells are never negative: a subject is rated when they add up to more than 0.
@@ -22,6 +29,19 @@ void write_category_totals(run_context& ctx) {
             ratings += x[j];
         }
         if (ratings == 0) fail_run(ctx, messages::subject_without_rating);
+        ++subject_number;
+        if (ratings > ctx.n_raters && over++ == 0) {
+            first_over = subject_number;
+            first_over_ratings = ratings;
+        }
+    }
+    if (over > 0) {
+        const std::string raters = "RATERS (" + std::to_string(ctx.n_raters) + "): is RATERS right?";
+        ctx.warnings.push_back(over == 1 ? "subject " + std::to_string(first_over) + " has " +
+                                               std::to_string(first_over_ratings) + " ratings, more than " + raters
+                                         : std::to_string(over) + " subjects, the first subject " +
+                                               std::to_string(first_over) + ", with " +
+                                               std::to_string(first_over_ratings) + " ratings, more than " + raters);
     }
     put_text(ctx.out_file, "\nCategory  Ratings\n");
     std::int32_t grand_total = 0;

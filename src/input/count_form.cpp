@@ -2,7 +2,6 @@
 #include "input/count_form.h"
 
 #include <algorithm>
-#include <string>
 
 #include "input/code_form.h"
 #include "input/contingency_form.h"
@@ -29,28 +28,8 @@ void read_data(run_context& ctx) {
 
 void read_count_form(run_context& ctx) {
     data_row row;
-    // Subjects with more ratings than RATERS: a sign that RATERS, or a row, is wrong.
-    long over = 0;
-    long first_over = 0;
-    long first_over_ratings = 0;
-    long subject_number = 0;
     for (auto subject : ctx.counts.rows) {
-        long ratings = 0;
-        for (auto& cell : subject) {
-            cell = read_count(ctx, row);
-            ratings += cell;
-        }
+        for (auto& cell : subject) cell = read_count(ctx, row);
         end_data_row(ctx, row);
-        ++subject_number;
-        if (ratings > ctx.n_raters && over++ == 0) {
-            first_over = subject_number;
-            first_over_ratings = ratings;
-        }
-    }
-    if (over > 0) {
-        ctx.warnings.push_back((over == 1 ? std::string("subject ") : std::to_string(over) + " subjects, the first subject ") +
-                               std::to_string(first_over) + ", " + (over == 1 ? "has " : "with ") +
-                               std::to_string(first_over_ratings) + " ratings, more than RATERS (" +
-                               std::to_string(ctx.n_raters) + "): is RATERS right?");
     }
 }
