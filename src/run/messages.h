@@ -135,20 +135,19 @@ constexpr bool has_form(std::string_view message, std::string_view form) {
     return false;
 }
 
-// True when `message` is one of the messages of an import.
-constexpr bool is_import_message(std::string_view message) {
-    for (std::string_view form : import_forms) {
+// True when `message` has one of the forms `forms`.
+template <std::size_t n>
+constexpr bool has_any_form(std::string_view message, const std::array<std::string_view, n>& forms) {
+    for (std::string_view form : forms) {
         if (has_form(message, form)) return true;
     }
     return false;
 }
 
+// True when `message` is one of the messages of an import.
+constexpr bool is_import_message(std::string_view message) { return has_any_form(message, import_forms); }
+
 // True when `message` is one of the messages about the outputs' names.
-constexpr bool is_output_message(std::string_view message) {
-    for (std::string_view form : output_forms) {
-        if (has_form(message, form)) return true;
-    }
-    return false;
-}
+constexpr bool is_output_message(std::string_view message) { return has_any_form(message, output_forms); }
 
 }  // namespace messages

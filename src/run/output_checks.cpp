@@ -8,33 +8,32 @@ namespace {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-}  // namespace
-
-void check_report_name(run_files& files) {
-    switch (check_output(files.report, files.report_name, output_role::report)) {
+// Takes `name` for the output `f` of `role`, or ends the run with
+// `directory_message` for a directory there and with the message that the
+// file is not `what` of this program for anything else it may not replace.
+void check_output_name(output_file& f, const std::string& name, output_role role, std::string_view directory_message,
+                       std::string_view what) {
+    switch (check_output(f, name, role)) {
         case existing_file::none:
         case existing_file::own:
             return;
         case existing_file::directory:
-            fatal_error(messages::cannot_create);
+            fatal_error(directory_message);
         case existing_file::foreign:
-            fatal_error("File " + quoted(files.report_name) +
-                        " exists and is not a report of this program: move it away or name another output...");
+            fatal_error("File " + quoted(name) + " exists and is not " + std::string(what) +
+                        " of this program: move it away or name another output...");
     }
+}
+
+}  // namespace
+
+void check_report_name(run_files& files) {
+    check_output_name(files.report, files.report_name, output_role::report, messages::cannot_create, "a report");
 }
 
 void check_json_name(run_files& files) {
     if (files.json_name.empty()) return;
-    switch (check_output(files.json, files.json_name, output_role::json)) {
-        case existing_file::none:
-        case existing_file::own:
-            return;
-        case existing_file::directory:
-            fatal_error(messages::cannot_write_json);
-        case existing_file::foreign:
-            fatal_error("File " + quoted(files.json_name) +
-                        " exists and is not a JSON file of this program: move it away or name another output...");
-    }
+    check_output_name(files.json, files.json_name, output_role::json, messages::cannot_write_json, "a JSON file");
 }
 
 std::string temporary_file_message(const std::string& target) {
