@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string compare_values(const json& a, const json& e, const std::string& where) {
+std::string compare_values(const json& a, const json& e, const std::string& where, bool partial = false) {
     if (e.is_number()) {
         if (!a.is_number()) return where + ": not a number: " + a.dump();
         const double x = a.get<double>();
@@ -29,18 +29,18 @@ std::string compare_values(const json& a, const json& e, const std::string& wher
         if (!a.is_object()) return where + ": not an object";
         for (const auto& [key, value] : e.items()) {
             if (!a.contains(key)) return where + ": no key " + key;
-            std::string d = compare_values(a[key], value, where + "." + key);
+            std::string d = compare_values(a[key], value, where + "." + key, partial);
             if (!d.empty()) return d;
         }
         for (const auto& [key, value] : a.items()) {
-            if (!e.contains(key)) return where + ": unexpected key " + key;
+            if (!partial && !e.contains(key)) return where + ": unexpected key " + key;
         }
         return "";
     }
     if (e.is_array()) {
         if (!a.is_array() || a.size() != e.size()) return where + ": not an array of " + std::to_string(e.size());
         for (std::size_t i = 0; i < e.size(); ++i) {
-            std::string d = compare_values(a[i], e[i], where + "[" + std::to_string(i) + "]");
+            std::string d = compare_values(a[i], e[i], where + "[" + std::to_string(i) + "]", partial);
             if (!d.empty()) return d;
         }
         return "";
@@ -323,6 +323,14 @@ std::string compare_json(const std::string& actual, const std::string& expected)
     if (!json::accept(actual)) return "not valid JSON: " + actual;
     if (std::string d = check_against_schema(actual); !d.empty()) return d;
     return compare_values(json::parse(actual), json::parse(expected), "$");
+}
+
+std::string compare_json_part(const std::string& actual, const std::string& expected) {
+    if (actual.empty() || actual.back() != '\n' || actual.find('\n') != actual.size() - 1) {
+        return "not one line ending in LF";
+    }
+    if (std::string d = check_against_schema(actual); !d.empty()) return d;
+    return compare_values(json::parse(actual), json::parse(expected), "$", true);
 }
 
 std::string compare_json_with_report(const std::string& text, const std::string& report) {

@@ -16,6 +16,10 @@ std::string check_against_schema(const std::string& json);
 // that passes check_against_schema; otherwise what differs first.
 std::string compare_json(const std::string& actual, const std::string& expected);
 
+// compare_json for an `expected` document that holds only some of the
+// keys: those it holds must be there, with their values; others may be.
+std::string compare_json_part(const std::string& actual, const std::string& expected);
+
 // Empty when every number that the report prints in its results section
 // (and in its interval section, when it has one) is what the JSON document
 // `json` holds, formatted as the report formats it, and every line of the
