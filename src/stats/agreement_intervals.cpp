@@ -79,6 +79,8 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
         scale[j] = excess * (pq_numerator[j] / (t * t));
         rest[j] = scale[j] > 0 ? sum_z[j] / scale[j] : 0;
     }
+    std::vector<double> mean_z(k, 0.0);
+    for (std::size_t j = 0; j < k; ++j) mean_z[j] = sum_z[j] / n_subjects;
 
     // Every row's deviation kappa*_i - kappa, overall and per category:
     //   - N (D_i - mean D) / (N (M - 1) S) + (1 - kappa) (N n_i - T) / (T - N)
@@ -86,6 +88,16 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
     // and on the table "category j or not"
     //   - N (z_ij - mean z_j) / (N (M - 1) p_j q_j) + (1 - kappa_j) (N n_i - T) / (T - N)
     //   - (1 - kappa_j) N (2 t_j - T) (T x_ij - t_j n_i) / (T t_j (T - t_j)).
+    // The factors that do not depend on the row are formed once.
+    std::vector<double> d_factor(k, 0.0);        // -N / (N (M - 1) p_j q_j)
+    std::vector<double> balance_factor(k, 0.0);  // (1 - kappa_j) N / (T t_j (T - t_j))
+    for (std::size_t j = 0; j < k; ++j) {
+        if (!(scale[j] > 0)) continue;
+        d_factor[j] = -n_subjects / scale[j];
+        balance_factor[j] = rest[j] * n_subjects / (t * pq_numerator[j]);
+    }
+    const double overall_d_factor = -n_subjects / overall_scale;
+    const double overall_h_factor = 2 * overall_rest * n_subjects / (t * static_cast<double>(chance_numerator));
     std::vector<double> overall_terms(rows);
     std::vector<std::vector<double>> category_terms(k, std::vector<double>(rows));
     for (std::size_t r = 0; r < rows; ++r) {
@@ -93,22 +105,20 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
         const double n = static_cast<double>(row.ratings);
         const double spread = static_cast<double>(f.subjects * row.ratings - f.total) / excess;  // (n_i - M) / (M - 1)
         const double d = static_cast<double>(row.ratings * row.ratings - row.squares) / n;
-        overall_terms[r] = -n_subjects * (d - mean_d) / overall_scale + overall_rest * spread -
-                           2 * overall_rest * n_subjects * chance_deviation(row, f) /
-                               (t * static_cast<double>(chance_numerator));
+        overall_terms[r] = overall_d_factor * (d - mean_d) + overall_rest * spread -
+                           overall_h_factor * chance_deviation(row, f);
         for (std::size_t j = 0; j < k; ++j) {
             if (!(scale[j] > 0)) continue;
             const std::int64_t x = row.counts[j];
             const std::int64_t tj = f.category_total[j];
-            const double z = static_cast<double>(x * (row.ratings - x)) / n;
+            const double z = x == 0 ? 0.0 : static_cast<double>(x * (row.ratings - x)) / n;
             const double balance = static_cast<double>(2 * tj - f.total) *
                                    static_cast<double>(f.total * x - tj * row.ratings);
-            category_terms[j][r] = -n_subjects * (z - sum_z[j] / n_subjects) / scale[j] + rest[j] * spread -
-                                   rest[j] * n_subjects * balance / (t * pq_numerator[j]);
+            category_terms[j][r] = d_factor[j] * (z - mean_z[j]) + rest[j] * spread - balance_factor[j] * balance;
         }
     }
 
-    const std::vector<bool> every_row(rows, true);
+    const std::vector<double> weights = row_weights(f);
     out.level = level;
     out.df = df;
     out.t = t_factor;
@@ -122,11 +132,11 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
             out.category.push_back(value_only(classic.kappa[j], estimate_note::unused_category, df));
             continue;
         }
-        out.category.push_back(linearized_estimate(1 - rest[j], centred_squares(f, category_terms[j], every_row),
+        out.category.push_back(linearized_estimate(1 - rest[j], centred_squares(weights, category_terms[j]),
                                                    f.subjects, df, t_factor, too_few, exact_zero));
     }
     out.overall_classic = classic.kappa[k];
-    out.overall = linearized_estimate(1 - overall_rest, centred_squares(f, overall_terms, every_row), f.subjects,
+    out.overall = linearized_estimate(1 - overall_rest, centred_squares(weights, overall_terms), f.subjects,
                                       df, t_factor, too_few, exact_zero);
 }
 

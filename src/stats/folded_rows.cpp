@@ -13,7 +13,7 @@ bool comes_before(const folded_row& a, const folded_row& b) {
     return a.counts < b.counts;
 }
 
-// Sorts and merges the rows (each with times 1) and forms the totals.
+// Sorts the distinct rows, merges any that are equal, and forms the totals.
 folded_rows finish(std::vector<folded_row> all, int n_categories) {
     std::sort(all.begin(), all.end(), comes_before);
     folded_rows f;
@@ -58,38 +58,76 @@ folded_row make_row(const Row& cells, int n_categories) {
     return row;
 }
 
+// FNV-1a over the counts of a row.
+template <class Row>
+std::uint32_t row_hash(const Row& cells, int n_categories) {
+    std::uint32_t h = 2166136261u;
+    for (int j = 0; j < n_categories; ++j) {
+        h = (h ^ static_cast<std::uint32_t>(cells[static_cast<std::size_t>(j)])) * 16777619u;
+    }
+    return h;
+}
+
+template <class Row>
+bool same_counts(const Row& cells, const folded_row& row) {
+    for (std::size_t j = 0; j < row.counts.size(); ++j) {
+        if (cells[j] != row.counts[j]) return false;
+    }
+    return true;
+}
+
+// The distinct rows of `rows` with their numbers of subjects, found with an
+// open-addressing table at most half full (each slot holds a distinct
+// row's index plus 1, 0 when free), then put in the canonical order.
+template <class Rows>
+folded_rows fold_any(const Rows& rows, int n_categories) {
+    std::size_t slots = 16;
+    while (slots < 2 * rows.size()) slots *= 2;
+    std::vector<std::uint32_t> table(slots, 0);
+    std::vector<folded_row> distinct;
+    for (const auto& cells : rows) {
+        std::size_t slot = row_hash(cells, n_categories) & (slots - 1);
+        while (table[slot] != 0 && !same_counts(cells, distinct[table[slot] - 1])) slot = (slot + 1) & (slots - 1);
+        if (table[slot] != 0) {
+            distinct[table[slot] - 1].times += 1;
+            continue;
+        }
+        distinct.push_back(make_row(cells, n_categories));
+        table[slot] = static_cast<std::uint32_t>(distinct.size());
+    }
+    return finish(std::move(distinct), n_categories);
+}
+
 }  // namespace
 
 folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categories) {
-    std::vector<folded_row> all;
-    all.reserve(rows.size());
-    for (const std::span<std::int16_t>& cells : rows) all.push_back(make_row(cells, n_categories));
-    return finish(std::move(all), n_categories);
+    return fold_any(rows, n_categories);
 }
 
 folded_rows fold_rows(const std::vector<std::vector<std::int32_t>>& rows, int n_categories) {
-    std::vector<folded_row> all;
-    all.reserve(rows.size());
-    for (const std::vector<std::int32_t>& cells : rows) all.push_back(make_row(cells, n_categories));
-    return finish(std::move(all), n_categories);
+    return fold_any(rows, n_categories);
 }
 
-double centred_squares(const folded_rows& f, const std::vector<double>& values, const std::vector<bool>& counted) {
+double centred_squares(const std::vector<double>& weights, const std::vector<double>& values) {
     double weight = 0;
     double sum = 0;
-    for (std::size_t r = 0; r < f.rows.size(); ++r) {
-        if (!counted[r]) continue;
-        const double times = static_cast<double>(f.rows[r].times);
-        weight += times;
-        sum += times * values[r];
+    for (std::size_t r = 0; r < values.size(); ++r) {
+        weight += weights[r];
+        sum += weights[r] * values[r];
     }
     if (weight == 0) return 0;
     const double mean = sum / weight;
     double squares = 0;
-    for (std::size_t r = 0; r < f.rows.size(); ++r) {
-        if (!counted[r]) continue;
+    for (std::size_t r = 0; r < values.size(); ++r) {
         const double d = values[r] - mean;
-        squares += static_cast<double>(f.rows[r].times) * d * d;
+        squares += weights[r] * d * d;
     }
     return squares;
+}
+
+std::vector<double> row_weights(const folded_rows& f) {
+    std::vector<double> weights;
+    weights.reserve(f.rows.size());
+    for (const folded_row& row : f.rows) weights.push_back(static_cast<double>(row.times));
+    return weights;
 }

@@ -36,9 +36,11 @@ folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categ
 // The same for rows given as whole numbers (tests, later inputs).
 folded_rows fold_rows(const std::vector<std::vector<std::int32_t>>& rows, int n_categories);
 
-// The sum over the rows of times x (value - mean)^2, where `values` holds
-// one linearized term per row and the mean is taken with the weights
-// times; rows with `counted[r]` false are left out of both. The terms are
-// summed in the rows' order.
-double centred_squares(const folded_rows& rows, const std::vector<double>& values,
-                       const std::vector<bool>& counted);
+// The sum over the rows of weight x (value - mean)^2, where `values`
+// holds one linearized term per row, `weights` the row's number of
+// subjects (0 for a row left out) and the mean is taken with the same
+// weights. The terms are summed in the rows' order.
+double centred_squares(const std::vector<double>& weights, const std::vector<double>& values);
+
+// The weights of every row: its number of subjects.
+std::vector<double> row_weights(const folded_rows& rows);

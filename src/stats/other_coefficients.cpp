@@ -94,10 +94,10 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
         terms_ac1[i] = own_ac1 - 2 * (1 - ac1) * pe_gap / rest_ac1;
         terms_bp[i] = own_bp;
     }
-    const std::vector<bool> every_row(rows, true);
-    out.gwet_ac1 = linearized_estimate(ac1, centred_squares(f, terms_ac1, every_row), f.subjects, df, t, too_few,
+    const std::vector<double> weights = row_weights(f);
+    out.gwet_ac1 = linearized_estimate(ac1, centred_squares(weights, terms_ac1), f.subjects, df, t, too_few,
                                        exact_zero);
-    out.brennan_prediger = linearized_estimate(bp, centred_squares(f, terms_bp, every_row), f.subjects, df, t,
+    out.brennan_prediger = linearized_estimate(bp, centred_squares(weights, terms_bp), f.subjects, df, t,
                                                too_few, exact_zero);
 }
 
@@ -124,11 +124,11 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
     std::int64_t sum_r = 0;
     double sum_apart = 0;
     std::vector<std::int64_t> paired_total(q, 0);
-    std::vector<bool> counted(rows, false);
+    std::vector<double> weights(rows, 0.0);  // the paired rows' numbers of subjects
     for (std::size_t i = 0; i < rows; ++i) {
         const folded_row& row = f.rows[i];
         if (row.ratings < 2) continue;
-        counted[i] = true;
+        weights[i] = static_cast<double>(row.times);
         sum_r += row.times * row.ratings;
         sum_apart += static_cast<double>(row.times) * (disagreeing(row) / static_cast<double>(row.ratings - 1));
         for (std::size_t k = 0; k < q; ++k) paired_total[k] += row.times * row.counts[k];
@@ -158,8 +158,8 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
     }
     std::vector<double> terms(rows, 0.0);
     for (std::size_t i = 0; i < rows; ++i) {
-        if (!counted[i]) continue;
         const folded_row& row = f.rows[i];
+        if (row.ratings < 2) continue;
         const double r = static_cast<double>(row.ratings);
         const double spread = static_cast<double>(paired * row.ratings - sum_r) / total;  // (r_i - r') / r'
         const double row_apart = disagreeing(row) / (r_mean * (r - 1)) - apart * spread;  // 1 - a_i
@@ -172,7 +172,7 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         terms[i] = -row_apart / rest_pe - 2 * (1 - alpha_prime) * pe_gap / rest_pe;
     }
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
-    out.krippendorff_alpha = linearized_estimate(alpha, centred_squares(f, terms, counted), paired, df, t, false,
+    out.krippendorff_alpha = linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,
                                                  rows == 1 || f.paired_unanimous);
 }
 
