@@ -18,15 +18,14 @@
 
 namespace {
 
-// sum_j t_j (T x_ij - t_j n_i), which is T^2 (sum_j p_j x_ij - n_i sum_j
-// p_j^2), exact: a term can pass 2^63.
-double chance_deviation(const folded_row& row, const folded_rows& f) {
-    __int128 sum = 0;
+// sum_j t_j (T x_ij - t_j n_i) = T sum_j t_j x_ij - n_i sum_j t_j^2, which
+// is T^2 (sum_j p_j x_ij - n_i sum_j p_j^2), exact: it can pass 2^63.
+double chance_deviation(const folded_row& row, const folded_rows& f, std::int64_t squared_totals) {
+    std::int64_t weighted = 0;  // sum_j t_j x_ij, at most 25 x 2^28 x 2^15
     for (std::size_t j = 0; j < row.counts.size(); ++j) {
-        const std::int64_t tj = f.category_total[j];
-        const std::int64_t inner = f.total * row.counts[j] - tj * row.ratings;
-        sum += static_cast<__int128>(tj) * inner;
+        if (row.counts[j] != 0) weighted += f.category_total[j] * row.counts[j];
     }
+    const __int128 sum = static_cast<__int128>(f.total) * weighted - static_cast<__int128>(row.ratings) * squared_totals;
     return static_cast<double>(sum);
 }
 
@@ -91,8 +90,10 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
     // The factors that do not depend on the row are formed once.
     std::vector<double> d_factor(k, 0.0);        // -N / (N (M - 1) p_j q_j)
     std::vector<double> balance_factor(k, 0.0);  // (1 - kappa_j) N / (T t_j (T - t_j))
+    std::vector<double> excess_share(k, 0.0);    // 2 t_j - T
     for (std::size_t j = 0; j < k; ++j) {
         if (!(scale[j] > 0)) continue;
+        excess_share[j] = static_cast<double>(2 * f.category_total[j] - f.total);
         d_factor[j] = -n_subjects / scale[j];
         balance_factor[j] = rest[j] * n_subjects / (t * pq_numerator[j]);
     }
@@ -106,14 +107,13 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
         const double spread = static_cast<double>(f.subjects * row.ratings - f.total) / excess;  // (n_i - M) / (M - 1)
         const double d = static_cast<double>(row.ratings * row.ratings - row.squares) / n;
         overall_terms[r] = overall_d_factor * (d - mean_d) + overall_rest * spread -
-                           overall_h_factor * chance_deviation(row, f);
+                           overall_h_factor * chance_deviation(row, f, squared_totals);
         for (std::size_t j = 0; j < k; ++j) {
             if (!(scale[j] > 0)) continue;
             const std::int64_t x = row.counts[j];
             const std::int64_t tj = f.category_total[j];
             const double z = x == 0 ? 0.0 : static_cast<double>(x * (row.ratings - x)) / n;
-            const double balance = static_cast<double>(2 * tj - f.total) *
-                                   static_cast<double>(f.total * x - tj * row.ratings);
+            const double balance = excess_share[j] * static_cast<double>(f.total * x - tj * row.ratings);
             category_terms[j][r] = d_factor[j] * (z - mean_z[j]) + rest[j] * spread - balance_factor[j] * balance;
         }
     }

@@ -13,26 +13,21 @@ bool comes_before(const folded_row& a, const folded_row& b) {
     return a.counts < b.counts;
 }
 
-// Sorts the distinct rows, merges any that are equal, and forms the totals.
-folded_rows finish(std::vector<folded_row> all, int n_categories) {
+// Sorts the distinct rows and forms the totals.
+folded_rows finish(std::vector<folded_row> all, int n_categories) {  // `all` distinct
     std::sort(all.begin(), all.end(), comes_before);
     folded_rows f;
     f.n_categories = n_categories;
     f.category_total.assign(static_cast<std::size_t>(n_categories), 0);
-    for (folded_row& row : all) {
-        if (!f.rows.empty() && f.rows.back().counts == row.counts) {
-            f.rows.back().times += row.times;
-        } else {
-            f.rows.push_back(std::move(row));
-        }
-    }
+    f.rows = std::move(all);  // distinct already
     for (const folded_row& row : f.rows) {
         f.subjects += row.times;
         f.total += row.times * row.ratings;
         int used = 0;
         for (std::size_t j = 0; j < row.counts.size(); ++j) {
+            if (row.counts[j] == 0) continue;
             f.category_total[j] += row.times * row.counts[j];
-            if (row.counts[j] > 0) ++used;
+            ++used;
         }
         if (row.ratings >= 2) {
             f.paired_subjects += row.times;
@@ -47,10 +42,8 @@ folded_rows finish(std::vector<folded_row> all, int n_categories) {
 template <class Row>
 folded_row make_row(const Row& cells, int n_categories) {
     folded_row row;
-    row.counts.reserve(static_cast<std::size_t>(n_categories));
-    for (int j = 0; j < n_categories; ++j) {
-        const std::int32_t x = cells[static_cast<std::size_t>(j)];
-        row.counts.push_back(x);
+    row.counts.assign(cells.begin(), cells.begin() + n_categories);
+    for (const std::int32_t x : row.counts) {
         row.ratings += x;
         row.squares += static_cast<std::int64_t>(x) * x;
     }

@@ -85,12 +85,12 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
             own_ac1 = (n / n2) * (lead - row_apart / rest_ac1);
             own_bp = (n / n2) * (lead - row_apart / rest_bp);
         }
-        // pe_i - pe = -sum_k pi_k (r_ik - pi_k r_i) / (r_i (q - 1))
+        // pe_i - pe = (sum_k pi_k^2 - sum_k pi_k r_ik / r_i) / (q - 1)
         double chance = 0;
         for (std::size_t k = 0; k < q; ++k) {
-            chance += pi[k] * (static_cast<double>(row.counts[k]) - pi[k] * r);
+            if (row.counts[k] != 0) chance += pi[k] * static_cast<double>(row.counts[k]);
         }
-        const double pe_gap = -chance / (r * (qd - 1));
+        const double pe_gap = (sum_pi2 - chance / r) / (qd - 1);
         terms_ac1[i] = own_ac1 - 2 * (1 - ac1) * pe_gap / rest_ac1;
         terms_bp[i] = own_bp;
     }
@@ -163,11 +163,13 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         const double r = static_cast<double>(row.ratings);
         const double spread = static_cast<double>(paired * row.ratings - sum_r) / total;  // (r_i - r') / r'
         const double row_apart = disagreeing(row) / (r_mean * (r - 1)) - apart * spread;  // 1 - a_i
-        __int128 chance = 0;
+        // sum_k t'_k (R r_ik - t'_k r_i) = R sum_k t'_k r_ik - r_i sum_k t'_k^2
+        std::int64_t weighted = 0;
         for (std::size_t k = 0; k < q; ++k) {
-            const std::int64_t tk = paired_total[k];
-            chance += static_cast<__int128>(tk) * (sum_r * row.counts[k] - tk * row.ratings);
+            if (row.counts[k] != 0) weighted += paired_total[k] * row.counts[k];
         }
+        const __int128 chance =
+            static_cast<__int128>(sum_r) * weighted - static_cast<__int128>(row.ratings) * squared_totals;
         const double pe_gap = static_cast<double>(chance) / (total * total * r_mean);  // e_i - pe
         terms[i] = -row_apart / rest_pe - 2 * (1 - alpha_prime) * pe_gap / rest_pe;
     }
