@@ -101,6 +101,8 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
     const double overall_h_factor = 2 * overall_rest * n_subjects / (t * static_cast<double>(chance_numerator));
     std::vector<double> overall_terms(rows);
     std::vector<std::vector<double>> category_terms(k, std::vector<double>(rows));
+    std::vector<double> zero_cell_terms(k, 0.0);
+    std::int64_t zero_cells_ratings = -1;
     for (std::size_t r = 0; r < rows; ++r) {
         const folded_row& row = f.rows[r];
         const double n = static_cast<double>(row.ratings);
@@ -108,13 +110,23 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
         const double d = static_cast<double>(row.ratings * row.ratings - row.squares) / n;
         overall_terms[r] = overall_d_factor * (d - mean_d) + overall_rest * spread -
                            overall_h_factor * chance_deviation(row, f, squared_totals);
-        for (std::size_t j = 0; j < k; ++j) {
-            if (!(scale[j] > 0)) continue;
-            const std::int64_t x = row.counts[j];
+        // The term of category j for x_ij = x; a cell of 0 depends on n_i
+        // alone, so it is formed once for each number of ratings (the rows
+        // come ordered by it).
+        auto term = [&](std::size_t j, std::int64_t x) {
             const std::int64_t tj = f.category_total[j];
             const double z = x == 0 ? 0.0 : static_cast<double>(x * (row.ratings - x)) / n;
             const double balance = excess_share[j] * static_cast<double>(f.total * x - tj * row.ratings);
-            category_terms[j][r] = d_factor[j] * (z - mean_z[j]) + rest[j] * spread - balance_factor[j] * balance;
+            return d_factor[j] * (z - mean_z[j]) + rest[j] * spread - balance_factor[j] * balance;
+        };
+        if (row.ratings != zero_cells_ratings) {
+            zero_cells_ratings = row.ratings;
+            for (std::size_t j = 0; j < k; ++j) zero_cell_terms[j] = scale[j] > 0 ? term(j, 0) : 0.0;
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (!(scale[j] > 0)) continue;
+            const std::int64_t x = row.counts[j];
+            category_terms[j][r] = x == 0 ? zero_cell_terms[j] : term(j, x);
         }
     }
 
