@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/json_results.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "run/json_writer.h"
 #include "run/run_context.h"
 #include "stats/agreement_intervals.h"
@@ -10,16 +14,33 @@
 
 namespace {
 
-void put_note(json_writer& w, estimate_note note) {
+// "note": every reason of the estimate joined by "; ", or null.
+void put_note(json_writer& w, const estimate& e) {
     put_key(w, "note");
-    if (note == estimate_note::none) {
+    const std::vector<std::string_view> texts = note_texts(e);
+    if (texts.empty()) {
         put_null(w);
+        return;
+    }
+    std::string joined;
+    for (std::string_view text : texts) {
+        if (!joined.empty()) joined += "; ";
+        joined += text;
+    }
+    put_string(w, joined);
+}
+
+void put_value(json_writer& w, std::string_view key, const estimate& e) {
+    put_key(w, key);
+    if (e.has_value) {
+        put_double10(w, e.value);
     } else {
-        put_string(w, note_text(note));
+        put_null(w);
     }
 }
 
-// "se" and "ci" of an estimate (null when it has no standard error).
+// "se", "ci", "df" and "note" of an estimate ("se" and "ci" null when it
+// has no standard error).
 void put_interval(json_writer& w, const estimate& e) {
     put_key(w, "se");
     if (e.has_se) {
@@ -36,6 +57,9 @@ void put_interval(json_writer& w, const estimate& e) {
     } else {
         put_null(w);
     }
+    put_key(w, "df");
+    put_integer(w, e.df);
+    put_note(w, e);
 }
 
 // The classic z and p of the report, and whether p is the floor value.
@@ -51,16 +75,8 @@ void put_test(json_writer& w, const critical_ratio& test) {
 void put_coefficient(json_writer& w, std::string_view name, const estimate& e) {
     put_key(w, name);
     open_object(w);
-    put_key(w, "value");
-    if (e.has_value) {
-        put_double10(w, e.value);
-    } else {
-        put_null(w);
-    }
+    put_value(w, "value", e);
     put_interval(w, e);
-    put_key(w, "df");
-    put_integer(w, e.df);
-    put_note(w, e.note);
     close_object(w);
 }
 
@@ -118,8 +134,8 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
         put_key(w, "se0");
         put_float(w, classic.se0[j]);
         put_test(w, category_ratio(classic.kappa[j], classic.se0[j]));
+        put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
-        put_note(w, intervals.category[j].note);
         close_object(w);
     }
     close_array(w);
@@ -135,8 +151,8 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
     put_key(w, "se0");
     put_float(w, classic.se0[k]);
     put_test(w, overall_ratio(classic.kappa[k], classic.se0[k]));
+    put_value(w, "estimate", intervals.overall);
     put_interval(w, intervals.overall);
-    put_note(w, intervals.overall.note);
     close_object(w);
 
     put_key(w, "coefficients");

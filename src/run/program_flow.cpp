@@ -207,7 +207,7 @@ int run_program(int argc, const char* const* argv, console& con) {
             json_text = results_json(ctx, {files.data_name, ctx.out_name}, results, intervals, files.labels);
         }
         write_results(ctx, results);
-        if (options.intervals) write_interval_section(ctx.out_file, intervals);
+        if (options.intervals) write_interval_section(ctx.out_file, intervals, files.labels);
         finish_report(ctx);
         if (options.json && !write_output_text(files.json, json_text)) fatal_error(messages::cannot_write_json);
     } catch (const run_failure& failure) {

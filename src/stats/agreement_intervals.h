@@ -9,17 +9,20 @@
 
 struct kappa_results;
 struct run_context;
-struct subject_cells;
+struct folded_rows;
 
-// The linearized standard errors of the per-category and overall kappas,
-// computed in double from the counts, and their intervals at `level`
-// percent, centred on the stored kappas of `classic` (whose status must be
-// `defined`). Fills `category` and `overall`, and `level`, `df`, `t` and
-// the rating counts.
-void kappa_intervals(const subject_cells& cells, const kappa_results& classic, double level,
+// The per-category and overall kappas computed in double from the folded
+// counts (the classic formulas without their 32-bit stores), their
+// linearized standard errors and their intervals at `level` percent,
+// centred on those double values. `classic` (whose status must be
+// `defined`) gives the stored kappas kept beside them and the value of a
+// category nobody used. Fills `category`, `overall`, their classic values,
+// and `level`, `df`, `t` and the rating counts.
+void kappa_intervals(const folded_rows& rows, const kappa_results& classic, double level,
                      agreement_intervals& out);
 
 // Everything above and the other coefficients (stats/other_coefficients.h)
 // for the counts of `ctx`. Changes nothing of `classic`.
 agreement_intervals compute_agreement_intervals(const run_context& ctx, const kappa_results& classic,
                                                 double level);
+

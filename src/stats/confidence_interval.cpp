@@ -40,9 +40,9 @@ double t_quantile(int df, double probability) {
 double interval_factor(int df, double level) { return t_quantile(df, (1 + level / 100) / 2); }
 
 estimate interval_estimate(double value, double se, int df, double t) {
-    if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable);
+    if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable, df);
     if (!std::isfinite(se) || se < 0 || !std::isfinite(t)) {
-        return value_only(value, estimate_note::not_computable);
+        return value_only(value, estimate_note::not_computable, df);
     }
     estimate e;
     e.has_value = true;
@@ -50,25 +50,50 @@ estimate interval_estimate(double value, double se, int df, double t) {
     e.has_se = true;
     e.se = se;
     e.df = df;
-    e.lower = std::clamp(value - t * se, -1.0, 1.0);
-    e.upper = std::clamp(value + t * se, -1.0, 1.0);
+    // A value just above 1 or just below -1 by rounding stays inside.
+    e.upper = std::min(value + t * se, std::max(1.0, value));
+    e.lower = value - t * se;
+    if (value >= -1) {
+        e.lower = std::max(e.lower, -1.0);
+    } else {
+        e.unclipped_lower = true;
+    }
     if (se == 0) e.note = estimate_note::zero_width;
     return e;
 }
 
-estimate value_only(double value, estimate_note note) {
-    if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable);
+estimate linearized_estimate(double value, double centred_sum, std::int64_t subjects, int df, double t,
+                             bool too_few, bool exact_zero) {
+    if (too_few) return value_only(value, estimate_note::too_few_subjects, df);
+    if (exact_zero) return interval_estimate(value, 0, df, t);
+    const double n = static_cast<double>(subjects);
+    return interval_estimate(value, std::sqrt(centred_sum / (n * (n - 1))), df, t);
+}
+
+estimate value_only(double value, estimate_note note, int df) {
+    if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable, df);
     estimate e;
     e.has_value = true;
     e.value = value;
+    e.df = df;
     e.note = note;
     return e;
 }
 
-estimate undefined_estimate(estimate_note note) {
+estimate undefined_estimate(estimate_note note, int df) {
     estimate e;
+    e.df = df;
     e.note = note;
     return e;
+}
+
+std::string_view unclipped_lower_text() { return "the estimate is below -1, the lower end is not clipped at -1"; }
+
+std::vector<std::string_view> note_texts(const estimate& e) {
+    std::vector<std::string_view> texts;
+    if (e.note != estimate_note::none) texts.push_back(note_text(e.note));
+    if (e.unclipped_lower) texts.push_back(unclipped_lower_text());
+    return texts;
 }
 
 std::string_view note_text(estimate_note note) {

@@ -3,7 +3,9 @@
 // Student t quantile that the intervals use.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Why a number of an estimate is missing, or why its interval is degenerate.
 enum class estimate_note {
@@ -23,10 +25,11 @@ struct estimate {
     double value = 0;
     bool has_se = false;
     double se = 0;
-    double lower = 0;  // the interval, clipped to [-1, 1]
+    double lower = 0;  // the interval, clipped to [-1, 1] (see interval_estimate)
     double upper = 0;
-    int df = 0;        // degrees of freedom of the t quantile
+    int df = 0;        // degrees of freedom of the t quantile, also when there is no interval
     estimate_note note = estimate_note::none;
+    bool unclipped_lower = false;  // the value is below -1, so the lower end is not clipped at -1
 };
 
 // The quantile of Student's t distribution with `df` degrees of freedom
@@ -39,16 +42,32 @@ double t_quantile(int df, double probability);
 double interval_factor(int df, double level);
 
 // The estimate `value` with the standard error `se` and the interval
-// value +/- t x se, clipped to [-1, 1], for the factor `t` of
-// interval_factor(df, level). A non-finite value, standard error or factor
-// gives an estimate without them, noted not_computable; a standard error
-// of 0 gives an interval of zero width, noted zero_width.
+// value +/- t x se, for the factor `t` of interval_factor(df, level). The
+// upper end is clipped at 1, the lower end at -1 where the value is -1 or
+// more; a value below -1 keeps its lower end, marked unclipped_lower, so
+// that the interval always holds the value. A non-finite value, standard
+// error or factor gives an estimate without them, noted not_computable; a
+// standard error of 0 gives an interval of zero width, noted zero_width.
 estimate interval_estimate(double value, double se, int df, double t);
 
-// An estimate with a value but without a standard error, for `note`.
-estimate value_only(double value, estimate_note note);
+// The estimate `value` of a coefficient whose linearized terms, centred,
+// have the sum of squares `centred_sum` over `subjects` subjects: no
+// standard error when `too_few` (fewer than two subjects with two or more
+// ratings), exactly 0 when `exact_zero`, else sqrt(sum / (n (n - 1))).
+estimate linearized_estimate(double value, double centred_sum, std::int64_t subjects, int df, double t,
+                             bool too_few, bool exact_zero);
+
+// An estimate with a value but without a standard error, for `note`, with
+// the degrees of freedom `df` it would have.
+estimate value_only(double value, estimate_note note, int df = 0);
 // An estimate with nothing known, for `note`.
-estimate undefined_estimate(estimate_note note);
+estimate undefined_estimate(estimate_note note, int df = 0);
 
 // The reason for `note` in a few words, "" for none.
 std::string_view note_text(estimate_note note);
+
+// The text of the unclipped_lower mark.
+std::string_view unclipped_lower_text();
+
+// Every reason noted on `e`, in order: its note, then the unclipped lower end.
+std::vector<std::string_view> note_texts(const estimate& e);

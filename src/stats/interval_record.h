@@ -14,8 +14,10 @@ struct agreement_intervals {
     double t = 0;                      // their interval factor, interval_factor(df, level)
     std::int64_t ratings = 0;                     // T, every rating
     std::vector<std::int64_t> category_ratings;   // t_j
-    std::vector<estimate> category;    // kappa_j, one per category
-    estimate overall;                  // the overall kappa
+    std::vector<estimate> category;    // kappa_j in double, one per category
+    estimate overall;                  // the overall kappa in double
+    std::vector<double> category_classic;  // the results section's 32-bit kappa_j
+    double overall_classic = 0;            // and its overall kappa
     estimate gwet_ac1;
     estimate brennan_prediger;
     estimate krippendorff_alpha;

@@ -2,22 +2,36 @@
 #include "stats/interval_section.h"
 
 #include <charconv>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "run/text_output.h"
+#include "run/utf8_text.h"
 #include "stats/agreement_intervals.h"
 
 namespace {
 
 constexpr int label_width = 22;
+constexpr std::size_t name_characters = 20;
 constexpr int column_width = 8;
 
-// One line of the table: its label and its estimate.
+constexpr std::string_view precision_note =
+    "the results above are computed in 32-bit arithmetic, as in every earlier version; "
+    "this section's figures hold to double precision";
+
+// One line of the table: its name, its estimate and its notes' numbers.
 struct table_line {
-    std::string label;
+    std::string name;
     const estimate* value;
+    std::vector<std::size_t> notes;
 };
+
+std::string fixed3(double value) {
+    char digits[400];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
+    return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
+}
 
 void put_number(text_output& out, bool known, double value, int width) {
     if (known) {
@@ -27,17 +41,48 @@ void put_number(text_output& out, bool known, double value, int width) {
     }
 }
 
+// The number of characters of valid UTF-8 text.
+std::size_t characters(std::string_view text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
 void put_line(text_output& out, const table_line& line) {
     const estimate& e = *line.value;
-    put_padded(out, line.label, label_width);
+    const std::size_t shown = characters(line.name);
+    put_raw(out, line.name);
+    put_padded(out, "", label_width - static_cast<int>(shown));
     put_number(out, e.has_value, e.value, column_width);
     put_raw(out, "  ");
     put_number(out, e.has_se, e.se, column_width);
     put_raw(out, "  ");
     put_number(out, e.has_se, e.lower, column_width);
     put_raw(out, "  ");
-    put_number(out, e.has_se, e.upper, 0);
+    if (line.notes.empty()) {
+        put_number(out, e.has_se, e.upper, 0);
+    } else {
+        put_number(out, e.has_se, e.upper, column_width);
+        std::string refs = "  (";
+        for (std::size_t i = 0; i < line.notes.size(); ++i) {
+            if (i > 0) refs += ", ";
+            refs += std::to_string(line.notes[i]);
+        }
+        refs += ")";
+        put_raw(out, refs);
+    }
     put_text(out, "\n");
+}
+
+// The number of `text` among `notes`, which it joins if new.
+std::size_t note_number(std::vector<std::string_view>& notes, std::string_view text) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i] == text) return i + 1;
+    }
+    notes.push_back(text);
+    return notes.size();
 }
 
 }  // namespace
@@ -48,18 +93,63 @@ std::string level_text(double level) {
     return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
-void write_interval_section(text_output& out, const agreement_intervals& r) {
+std::string line_name(std::string_view name) {
+    std::string shown;
+    std::size_t count = 0;
+    while (!name.empty() && count < name_characters) {
+        const std::size_t length = utf8_length(name);
+        if (length == 0) {
+            shown += '?';
+            name.remove_prefix(1);
+        } else {
+            shown += console_safe(name.substr(0, length));
+            name.remove_prefix(length);
+        }
+        ++count;
+    }
+    // console_safe may have made a control byte four characters long.
+    if (characters(shown) > name_characters) {
+        std::size_t kept = 0;
+        std::size_t at = 0;
+        while (at < shown.size()) {
+            const std::size_t length = utf8_length(std::string_view(shown).substr(at));
+            if (kept == name_characters) break;
+            at += length == 0 ? 1 : length;
+            ++kept;
+        }
+        shown.resize(at);
+    }
+    return shown;
+}
+
+void write_interval_section(text_output& out, const agreement_intervals& r, const std::vector<std::string>& labels) {
     std::vector<table_line> lines;
     const std::size_t k = r.category.size();
+    const bool named = labels.size() == k;
+    std::vector<double> classic;
     if (k > 2) {
         for (std::size_t j = 0; j < k; ++j) {
-            lines.push_back({"Kappa, category # " + std::to_string(j + 1), &r.category[j]});
+            const std::string name = named ? "Kappa, " + labels[j] : "Kappa, category # " + std::to_string(j + 1);
+            lines.push_back({line_name(name), &r.category[j], {}});
+            classic.push_back(j < r.category_classic.size() ? r.category_classic[j] : r.category[j].value);
         }
     }
-    lines.push_back({"Kappa, overall", &r.overall});
-    lines.push_back({"Gwet's AC1", &r.gwet_ac1});
-    lines.push_back({"Brennan-Prediger", &r.brennan_prediger});
-    lines.push_back({"Krippendorff's alpha", &r.krippendorff_alpha});
+    const std::size_t kappa_lines = lines.size() + 1;
+    lines.push_back({"Kappa, overall", &r.overall, {}});
+    classic.push_back(r.overall_classic);
+    lines.push_back({"Gwet's AC1", &r.gwet_ac1, {}});
+    lines.push_back({"Brennan-Prediger", &r.brennan_prediger, {}});
+    lines.push_back({"Krippendorff's alpha", &r.krippendorff_alpha, {}});
+
+    // The notes, numbered in the order of the lines that refer to them.
+    std::vector<std::string_view> notes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const estimate& e = *lines[i].value;
+        for (std::string_view text : note_texts(e)) lines[i].notes.push_back(note_number(notes, text));
+        if (i < kappa_lines && e.has_value && fixed3(e.value) != fixed3(classic[i])) {
+            lines[i].notes.push_back(note_number(notes, precision_note));
+        }
+    }
 
     const std::string level = level_text(r.level);
     put_text(out, "*** Confidence intervals ***\n\n");
@@ -80,17 +170,17 @@ void write_interval_section(text_output& out, const agreement_intervals& r) {
     put_int(out, r.df);
     put_raw(out, " degrees of freedom");
     const estimate& alpha = r.krippendorff_alpha;
-    if (alpha.has_se && alpha.df != r.df) {
+    if (alpha.df != r.df) {
         put_raw(out, " (alpha: ");
         put_int(out, alpha.df);
         put_raw(out, ")");
     }
     put_text(out, ", clipped to [-1, 1].\n");
-    for (const table_line& line : lines) {
-        if (line.value->note == estimate_note::none) continue;
-        put_raw(out, line.label);
-        put_raw(out, ": ");
-        put_raw(out, note_text(line.value->note));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        put_raw(out, "(");
+        put_int(out, static_cast<long>(i + 1));
+        put_raw(out, ") ");
+        put_raw(out, notes[i]);
         put_text(out, ".\n");
     }
     put_text(out, "\n");

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct agreement_intervals;
 struct text_output;
@@ -12,10 +14,21 @@ struct text_output;
 // reads back as `level` (95, 97.5).
 std::string level_text(double level);
 
-// Writes the heading; for three categories or more one line per category's
-// kappa; the overall kappa; Gwet's AC1, Brennan-Prediger and Krippendorff's
-// alpha; each with its value, standard error and interval (a dash where a
-// number is undefined); then the level and the method in one line and one
-// line for each number that is missing or whose interval has zero width,
-// with its reason. The section ends with an empty line.
-void write_interval_section(text_output& out, const agreement_intervals& intervals);
+// The name of an estimate's line as the section shows it: `name` with
+// control bytes as \xHH and bytes that are not UTF-8 as '?', cut after 20
+// characters (at a UTF-8 boundary) to fit its column.
+std::string line_name(std::string_view name);
+
+// Writes the heading and the table, one line per estimate: for three
+// categories or more the kappa of each category (named by its label when
+// `labels` holds one per category), the overall kappa, then Gwet's AC1,
+// Brennan-Prediger and Krippendorff's alpha; each with its value, standard
+// error and interval (a dash where a number is undefined) and, at the
+// end, the numbers of the notes that concern it. Under the table the level
+// and the method in one line, then the notes, numbered in the order they
+// are first referred to: why a number is missing, why an interval has zero
+// width or keeps a lower end below -1, and that a kappa prints differently
+// from the results section's 32-bit value. The section ends with an empty
+// line.
+void write_interval_section(text_output& out, const agreement_intervals& intervals,
+                            const std::vector<std::string>& labels = {});

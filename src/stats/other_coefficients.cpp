@@ -1,32 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 // Notation (docs/intervals.md): subjects i = 1..n, r_ik ratings of subject
 // i in category k, r_i = sum_k r_ik, q categories, n2 the number of
-// subjects with r_i >= 2. Subjects with the same counts are one row of
-// subject_cells, and every sum over them is weighted by its `times`.
+// subjects with r_i >= 2. Subjects with the same counts are one folded row,
+// and every sum over them is weighted by its `times`, in the rows' order.
+// Agreements near 1 are carried as their distance from 1, formed from
+// whole numbers: 1 - pa_i = (r_i^2 - sum_k r_ik^2) / (r_i (r_i - 1)).
 #include "stats/other_coefficients.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "stats/folded_rows.h"
 #include "stats/interval_record.h"
-#include "stats/subject_cells.h"
 
 namespace {
 
-// The agreement of subject i: sum_k r_ik (r_ik - 1), divided by r_i (r_i - 1).
-double pair_agreement(const subject_cells& s, std::size_t i) {
-    const double r = s.ratings[i];
-    return (s.squares[i] - r) / (r * (r - 1));
-}
-
-// sum_k r_ik w_k over the cells of subject i.
-double weighted_sum(const subject_cells& s, std::size_t i, const std::vector<double>& w) {
-    double sum = 0;
-    for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
-        sum += s.cells[c].count * w[static_cast<std::size_t>(s.cells[c].category)];
-    }
-    return sum;
+// r_i^2 - sum_k r_ik^2 of a row: twice its disagreeing pairs.
+double disagreeing(const folded_row& row) {
+    return static_cast<double>(row.ratings * row.ratings - row.squares);
 }
 
 // Gwet's AC1 and Brennan-Prediger share pa and the form of their
@@ -34,59 +27,78 @@ double weighted_sum(const subject_cells& s, std::size_t i, const std::vector<dou
 //   c = (pa - pe) / (1 - pe),
 //   c_i = (n / n2) (pa_i - pe [r_i >= 2]) / (1 - pe),
 //   c*_i = c_i - 2 (1 - c) (pe_i - pe) / (1 - pe),
-//   Var(c) = sum_i (c*_i - c)^2 / (n (n - 1)).
+//   Var(c) = sum_i (c*_i - mean c*)^2 / (n (n - 1)), mean c* = c.
 // n2 is taken as fixed, as irrCAC does. For Brennan-Prediger pe_i = pe.
-void gwet_coefficients(const subject_cells& s, agreement_intervals& out) {
-    const std::size_t rows = s.ratings.size();
-    const double n = s.subjects;
-    const int q = s.n_categories;
+// A constant added to every c*_i changes nothing, so c_i is taken as
+// (n / n2) ([r_i >= 2] lead - (1 - pa_i) / (1 - pe) [r_i >= 2]) with lead
+// 0 when every subject is paired, 1 otherwise.
+void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
+    const std::size_t rows = f.rows.size();
+    const std::size_t q = static_cast<std::size_t>(f.n_categories);
+    const double n = static_cast<double>(f.subjects);
+    const double n2 = static_cast<double>(f.paired_subjects);
+    const int df = static_cast<int>(f.subjects) - 1;
+    const double t = df == out.df ? out.t : interval_factor(df, out.level);
+    const bool too_few = f.paired_subjects < 2;
+    const bool exact_zero = rows == 1 || (f.paired_unanimous && f.single_subjects == 0);
+    if (f.paired_subjects < 1) {
+        out.gwet_ac1 = undefined_estimate(estimate_note::too_few_subjects, df);
+        out.brennan_prediger = undefined_estimate(estimate_note::too_few_subjects, df);
+        return;
+    }
 
-    // pa and the shares pi_k = (1 / n) sum_i r_ik / r_i.
-    double sum_pa = 0;
-    double n2 = 0;
-    std::vector<double> pi(static_cast<std::size_t>(q), 0.0);
-    for (std::size_t i = 0; i < rows; ++i) {
-        const double times = s.times[i];
-        const double r = s.ratings[i];
-        if (r >= 2) {
-            sum_pa += times * pair_agreement(s, i);
-            n2 += times;
-        }
-        for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
-            pi[static_cast<std::size_t>(s.cells[c].category)] += times * s.cells[c].count / r;
+    // 1 - pa and the shares pi_k = (1 / n) sum_i r_ik / r_i.
+    double sum_apart = 0;  // sum over the paired subjects of 1 - pa_i
+    std::vector<double> pi(q, 0.0);
+    for (const folded_row& row : f.rows) {
+        const double times = static_cast<double>(row.times);
+        const double r = static_cast<double>(row.ratings);
+        if (row.ratings >= 2) sum_apart += times * (disagreeing(row) / (r * (r - 1)));
+        for (std::size_t k = 0; k < q; ++k) {
+            if (row.counts[k] != 0) pi[k] += times * (static_cast<double>(row.counts[k]) / r);
         }
     }
-    const double pa = sum_pa / n2;
-    double sum_pi_qi = 0;
+    const double apart = sum_apart / n2;  // 1 - pa
+    double sum_pi2 = 0;
     for (double& p : pi) {
         p /= n;
-        sum_pi_qi += p * (1 - p);
+        sum_pi2 += p * p;
     }
-    const double pe_ac1 = sum_pi_qi / (q - 1);
-    const double pe_bp = 1.0 / q;
-    const double ac1 = (pa - pe_ac1) / (1 - pe_ac1);
-    const double bp = (pa - pe_bp) / (1 - pe_bp);
+    const double qd = static_cast<double>(q);
+    // AC1: pe = sum_k pi_k (1 - pi_k) / (q - 1), so 1 - pe = (q - 2 + sum pi_k^2) / (q - 1).
+    const double rest_ac1 = (qd - 2 + sum_pi2) / (qd - 1);
+    // Brennan-Prediger: pe = 1 / q, 1 - pe = (q - 1) / q.
+    const double rest_bp = (qd - 1) / qd;
+    const double ac1 = 1 - apart / rest_ac1;
+    const double bp = 1 - apart / rest_bp;
 
-    double sum_ac1 = 0;
-    double sum_bp = 0;
+    const double lead = f.single_subjects == 0 ? 0.0 : 1.0;
+    std::vector<double> terms_ac1(rows);
+    std::vector<double> terms_bp(rows);
     for (std::size_t i = 0; i < rows; ++i) {
-        const double times = s.times[i];
-        const double r = s.ratings[i];
-        const bool paired = r >= 2;
-        const double pa_i = paired ? pair_agreement(s, i) : 0;
-        // pe_i = sum_k r_ik (1 - pi_k) / (r_i (q - 1))
-        const double pe_i = (r - weighted_sum(s, i, pi)) / (r * (q - 1));
-        const double c_ac1 = (n / n2) * (pa_i - (paired ? pe_ac1 : 0)) / (1 - pe_ac1) -
-                             2 * (1 - ac1) * (pe_i - pe_ac1) / (1 - pe_ac1);
-        const double c_bp = (n / n2) * (pa_i - (paired ? pe_bp : 0)) / (1 - pe_bp);
-        sum_ac1 += times * (c_ac1 - ac1) * (c_ac1 - ac1);
-        sum_bp += times * (c_bp - bp) * (c_bp - bp);
+        const folded_row& row = f.rows[i];
+        const double r = static_cast<double>(row.ratings);
+        double own_ac1 = 0;
+        double own_bp = 0;
+        if (row.ratings >= 2) {
+            const double row_apart = disagreeing(row) / (r * (r - 1));  // 1 - pa_i
+            own_ac1 = (n / n2) * (lead - row_apart / rest_ac1);
+            own_bp = (n / n2) * (lead - row_apart / rest_bp);
+        }
+        // pe_i - pe = (sum_k pi_k^2 - sum_k pi_k r_ik / r_i) / (q - 1)
+        double chance = 0;
+        for (std::size_t k = 0; k < q; ++k) {
+            if (row.counts[k] != 0) chance += pi[k] * static_cast<double>(row.counts[k]);
+        }
+        const double pe_gap = (sum_pi2 - chance / r) / (qd - 1);
+        terms_ac1[i] = own_ac1 - 2 * (1 - ac1) * pe_gap / rest_ac1;
+        terms_bp[i] = own_bp;
     }
-    const double pairs = n * (n - 1);
-    const int df = static_cast<int>(n) - 1;
-    const double t = df == out.df ? out.t : interval_factor(df, out.level);
-    out.gwet_ac1 = interval_estimate(ac1, std::sqrt(sum_ac1 / pairs), df, t);
-    out.brennan_prediger = interval_estimate(bp, std::sqrt(sum_bp / pairs), df, t);
+    const std::vector<double> weights = row_weights(f);
+    out.gwet_ac1 = linearized_estimate(ac1, centred_squares(weights, terms_ac1), f.subjects, df, t, too_few,
+                                       exact_zero);
+    out.brennan_prediger = linearized_estimate(bp, centred_squares(weights, terms_bp), f.subjects, df, t,
+                                               too_few, exact_zero);
 }
 
 // Krippendorff's alpha over the n' subjects with r_i >= 2, of mean r' and
@@ -98,66 +110,77 @@ void gwet_coefficients(const subject_cells& s, agreement_intervals& out) {
 //   e_i = sum_k r_ik pi_k / r' - pe (r_i - r') / r',
 //   alpha*_i = (a_i - pe) / (1 - pe) - 2 (1 - alpha') (e_i - pe) / (1 - pe),
 //   Var(alpha) = sum_i (alpha*_i - alpha')^2 / (n' (n' - 1)), with n' - 1
-// degrees of freedom.
-void krippendorff_alpha(const subject_cells& s, agreement_intervals& out) {
-    const std::size_t rows = s.ratings.size();
-    const int q = s.n_categories;
-    double n_paired = 0;
-    double sum_r = 0;
-    double sum_term = 0;  // sum_i sum_k r_ik (r_ik - 1) / (r_i - 1)
-    std::vector<double> pi(static_cast<std::size_t>(q), 0.0);
+// degrees of freedom. Computed as distances from 1:
+//   1 - pa' = sum_i (r_i^2 - sum_k r_ik^2) / (r_i - 1) / sum r_i,
+//   1 - pe = ((sum r_i)^2 - sum_k t'_k^2) / (sum r_i)^2 with t'_k = sum_i r_ik,
+//   1 - a_i = (r_i^2 - sum_k r_ik^2) / (r' (r_i - 1)) - (1 - pa) (r_i - r') / r',
+//   e_i - pe = sum_k t'_k ((sum r) r_ik - t'_k r_i) / ((sum r)^2 r'),
+// and alpha*_i less the constant 1.
+void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
+    const std::size_t rows = f.rows.size();
+    const std::size_t q = static_cast<std::size_t>(f.n_categories);
+    const std::int64_t paired = f.paired_subjects;
+    const int df = static_cast<int>(paired) - 1;
+    std::int64_t sum_r = 0;
+    double sum_apart = 0;
+    std::vector<std::int64_t> paired_total(q, 0);
+    std::vector<double> weights(rows, 0.0);  // the paired rows' numbers of subjects
     for (std::size_t i = 0; i < rows; ++i) {
-        const double times = s.times[i];
-        const double r = s.ratings[i];
-        if (r < 2) continue;
-        n_paired += times;
-        sum_r += times * r;
-        sum_term += times * (s.squares[i] - r) / (r - 1);
-        for (std::uint32_t c = s.first[i]; c < s.first[i + 1]; ++c) {
-            pi[static_cast<std::size_t>(s.cells[c].category)] += times * s.cells[c].count;
+        const folded_row& row = f.rows[i];
+        if (row.ratings < 2) continue;
+        weights[i] = static_cast<double>(row.times);
+        sum_r += row.times * row.ratings;
+        sum_apart += static_cast<double>(row.times) * (disagreeing(row) / static_cast<double>(row.ratings - 1));
+        for (std::size_t k = 0; k < q; ++k) paired_total[k] += row.times * row.counts[k];
+    }
+    if (paired < 1) {
+        out.krippendorff_alpha = undefined_estimate(estimate_note::too_few_subjects, df);
+        return;
+    }
+    std::int64_t squared_totals = 0;
+    for (std::int64_t tk : paired_total) squared_totals += tk * tk;
+    const std::int64_t chance_numerator = sum_r * sum_r - squared_totals;
+    if (chance_numerator <= 0) {
+        out.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement, df);
+        return;
+    }
+    const double total = static_cast<double>(sum_r);
+    const double n_paired = static_cast<double>(paired);
+    const double r_mean = total / n_paired;
+    const double rest_pe = static_cast<double>(chance_numerator) / (total * total);  // 1 - pe
+    const double apart_prime = sum_apart / total;                                   // 1 - pa'
+    const double apart = (total - 1) / total * apart_prime;                         // 1 - pa
+    const double alpha = 1 - apart / rest_pe;
+    const double alpha_prime = 1 - apart_prime / rest_pe;
+    if (paired < 2) {
+        out.krippendorff_alpha = value_only(alpha, estimate_note::too_few_subjects, df);
+        return;
+    }
+    std::vector<double> terms(rows, 0.0);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const folded_row& row = f.rows[i];
+        if (row.ratings < 2) continue;
+        const double r = static_cast<double>(row.ratings);
+        const double spread = static_cast<double>(paired * row.ratings - sum_r) / total;  // (r_i - r') / r'
+        const double row_apart = disagreeing(row) / (r_mean * (r - 1)) - apart * spread;  // 1 - a_i
+        // sum_k t'_k (R r_ik - t'_k r_i) = R sum_k t'_k r_ik - r_i sum_k t'_k^2
+        std::int64_t weighted = 0;
+        for (std::size_t k = 0; k < q; ++k) {
+            if (row.counts[k] != 0) weighted += paired_total[k] * row.counts[k];
         }
+        const __int128 chance =
+            static_cast<__int128>(sum_r) * weighted - static_cast<__int128>(row.ratings) * squared_totals;
+        const double pe_gap = static_cast<double>(chance) / (total * total * r_mean);  // e_i - pe
+        terms[i] = -row_apart / rest_pe - 2 * (1 - alpha_prime) * pe_gap / rest_pe;
     }
-    if (n_paired < 1) {
-        out.krippendorff_alpha = undefined_estimate(estimate_note::too_few_subjects);
-        return;
-    }
-    const double r_mean = sum_r / n_paired;
-    const double epsilon = 1 / sum_r;
-    const double pa_prime = sum_term / (r_mean * n_paired);
-    const double pa = (1 - epsilon) * pa_prime + epsilon;
-    double pe = 0;
-    for (double& p : pi) {
-        p /= sum_r;  // (1 / n') sum_i r_ik / r'
-        pe += p * p;
-    }
-    if (!(pe < 1)) {
-        out.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement);
-        return;
-    }
-    const double alpha = (pa - pe) / (1 - pe);
-    const double alpha_prime = (pa_prime - pe) / (1 - pe);
-    if (n_paired < 2) {
-        out.krippendorff_alpha = value_only(alpha, estimate_note::too_few_subjects);
-        return;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < rows; ++i) {
-        const double r = s.ratings[i];
-        if (r < 2) continue;
-        const double spread = (r - r_mean) / r_mean;
-        const double a_i = (s.squares[i] - r) / (r_mean * (r - 1)) - pa * spread;
-        const double e_i = weighted_sum(s, i, pi) / r_mean - pe * spread;
-        const double star = (a_i - pe) / (1 - pe) - 2 * (1 - alpha_prime) * (e_i - pe) / (1 - pe);
-        sum += s.times[i] * (star - alpha_prime) * (star - alpha_prime);
-    }
-    const int df = static_cast<int>(n_paired) - 1;
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
-    out.krippendorff_alpha = interval_estimate(alpha, std::sqrt(sum / (n_paired * (n_paired - 1))), df, t);
+    out.krippendorff_alpha = linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,
+                                                 rows == 1 || f.paired_unanimous);
 }
 
 }  // namespace
 
-void other_coefficients(const subject_cells& cells, agreement_intervals& out) {
-    gwet_coefficients(cells, out);
-    krippendorff_alpha(cells, out);
+void other_coefficients(const folded_rows& rows, agreement_intervals& out) {
+    gwet_coefficients(rows, out);
+    krippendorff_alpha(rows, out);
 }

@@ -5,10 +5,10 @@
 #pragma once
 
 struct agreement_intervals;
-struct subject_cells;
+struct folded_rows;
 
 // Fills `gwet_ac1`, `brennan_prediger` and `krippendorff_alpha` of `out`,
 // with intervals at `out.level` percent (the factor `out.t` when the
 // degrees of freedom are `out.df`, as kappa_intervals leaves them). q is
 // the number of categories as declared, those nobody used included.
-void other_coefficients(const subject_cells& cells, agreement_intervals& out);
+void other_coefficients(const folded_rows& rows, agreement_intervals& out);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -145,6 +146,8 @@ TEST_P(EndToEnd, Run) {
     const fs::path run_dir = tmp.path / "run";
     fs::create_directory(run_dir);
     std::map<std::string, std::string> expected_outputs;
+    std::set<std::string> expected_ends;
+    std::set<std::string> partial_json;
     std::optional<std::string> expected_console;
     std::optional<std::string> expected_console_err;
     run_setting setting;
@@ -165,6 +168,15 @@ TEST_P(EndToEnd, Run) {
         if (!it->is_symlink() && it->is_regular_file() && is_expected_file(it->path())) {
             std::string target = rel.string();
             target.resize(target.size() - expected_suffix.size());
+            // NAME.end.expected: the file must end with it; NAME.json.part.expected:
+            // the JSON file must hold its keys, and may hold others.
+            if (target.ends_with(".end")) {
+                target.resize(target.size() - 4);
+                expected_ends.insert(target);
+            } else if (target.ends_with(".json.part")) {
+                target.resize(target.size() - 5);
+                partial_json.insert(target);
+            }
             // A JSON file follows JSON's conventions (LF) and is compared as JSON.
             expected_outputs[target] = target.ends_with(".json") ? read_file(it->path()) : with_crlf(read_file(it->path()));
             continue;
@@ -218,12 +230,18 @@ TEST_P(EndToEnd, Run) {
         if (found == after.end()) {
             ADD_FAILURE() << "no output file " << name;
         } else if (name.ends_with(".json")) {
-            EXPECT_EQ(compare_json(found->second, content), "") << "output file " << name;
+            EXPECT_EQ(partial_json.count(name) != 0 ? compare_json_part(found->second, content)
+                                                    : compare_json(found->second, content),
+                      "")
+                << "output file " << name;
             // The JSON holds the numbers that the report of the same run shows.
             const std::string report = fs::path(name).replace_extension(".out").string();
             if (after.count(report) != 0) {
                 EXPECT_EQ(compare_json_with_report(found->second, after.at(report)), "") << "output file " << name;
             }
+        } else if (expected_ends.count(name) != 0) {
+            EXPECT_TRUE(found->second.ends_with(content)) << "output file " << name << " does not end with:\n"
+                                                          << content << "\nit holds:\n" << found->second;
         } else {
             EXPECT_EQ(found->second, content) << "output file " << name;
         }

@@ -3,7 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string compare_values(const json& a, const json& e, const std::string& where) {
+std::string compare_values(const json& a, const json& e, const std::string& where, bool partial = false) {
     if (e.is_number()) {
         if (!a.is_number()) return where + ": not a number: " + a.dump();
         const double x = a.get<double>();
@@ -24,18 +29,18 @@ std::string compare_values(const json& a, const json& e, const std::string& wher
         if (!a.is_object()) return where + ": not an object";
         for (const auto& [key, value] : e.items()) {
             if (!a.contains(key)) return where + ": no key " + key;
-            std::string d = compare_values(a[key], value, where + "." + key);
+            std::string d = compare_values(a[key], value, where + "." + key, partial);
             if (!d.empty()) return d;
         }
         for (const auto& [key, value] : a.items()) {
-            if (!e.contains(key)) return where + ": unexpected key " + key;
+            if (!partial && !e.contains(key)) return where + ": unexpected key " + key;
         }
         return "";
     }
     if (e.is_array()) {
         if (!a.is_array() || a.size() != e.size()) return where + ": not an array of " + std::to_string(e.size());
         for (std::size_t i = 0; i < e.size(); ++i) {
-            std::string d = compare_values(a[i], e[i], where + "[" + std::to_string(i) + "]");
+            std::string d = compare_values(a[i], e[i], where + "[" + std::to_string(i) + "]", partial);
             if (!d.empty()) return d;
         }
         return "";
@@ -89,22 +94,243 @@ std::string value_after(const std::string& report, const std::string& label) {
     return line.substr(line.rfind("= ") + 2);
 }
 
-// The line of the report that begins with `label`, split into words after it.
-std::vector<std::string> line_after(const std::string& report, const std::string& label, std::size_t from) {
-    const auto at = report.find("\n" + label, from);
-    if (at == std::string::npos) return {};
-    const auto end = report.find('\r', at + 1);
-    return words_of(report.substr(at + 1 + label.size(), end - at - 1 - label.size()));
+// One line of the interval section's table: its name (the first 22
+// characters, blanks cut), its numbers and the numbers of its notes.
+struct section_line {
+    std::string name;
+    std::vector<std::string> numbers;
+    std::set<int> notes;
+};
+
+// The characters of UTF-8 text, counted by their lead bytes.
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first `count` characters of `text`.
+std::string first_characters(const std::string& text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return text.substr(0, at);
+}
+
+struct interval_section {
+    std::vector<section_line> lines;
+    std::map<int, std::string> notes;  // the text of each numbered note, without its full stop
+    bool found = false;
+};
+
+std::vector<std::string> report_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+interval_section read_section(const std::string& report) {
+    interval_section s;
+    const auto start = report.find("*** Confidence intervals ***");
+    if (start == std::string::npos) return s;
+    s.found = true;
+    const std::vector<std::string> lines = report_lines(report.substr(start));
+    std::size_t i = 0;
+    while (i < lines.size() && !lines[i].starts_with("Estimate ")) ++i;
+    for (++i; i < lines.size() && !lines[i].starts_with("Method: "); ++i) {
+        const std::string& text = lines[i];
+        if (text.empty()) continue;
+        section_line line;
+        const std::string name = first_characters(text, 22);
+        line.name = name.substr(0, name.find_last_not_of(' ') + 1);
+        std::vector<std::string> words = words_of(text.substr(name.size()));
+        std::size_t refs = 0;
+        while (refs < words.size() && !words[refs].starts_with("(")) ++refs;
+        for (std::size_t w = refs; w < words.size(); ++w) line.notes.insert(std::atoi(words[w].c_str() + (w == refs)));
+        words.resize(refs);
+        line.numbers = words;
+        s.lines.push_back(line);
+    }
+    for (++i; i < lines.size() && lines[i].starts_with("("); ++i) {
+        const auto close = lines[i].find(") ");
+        std::string text = lines[i].substr(close + 2);
+        if (text.ends_with(".")) text.pop_back();
+        s.notes[std::atoi(lines[i].c_str() + 1)] = text;
+    }
+    return s;
+}
+
+constexpr const char* precision_note =
+    "the results above are computed in 32-bit arithmetic, as in every earlier version; "
+    "this section's figures hold to double precision";
+
+// The reasons of a JSON note, split at "; ".
+std::set<std::string> reasons_of(const json& note) {
+    std::set<std::string> reasons;
+    if (note.is_null()) return reasons;
+    std::string text = note.get<std::string>();
+    for (std::size_t at = 0;;) {
+        const auto end = text.find("; ", at);
+        reasons.insert(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return reasons;
+}
+
+// A small checker of the part of JSON Schema (2020-12) that
+// docs/results.schema.json uses; a keyword it does not know is an error.
+struct schema_checker {
+    const json& root;
+
+    static bool has_type(const json& v, const std::string& type) {
+        if (type == "object") return v.is_object();
+        if (type == "array") return v.is_array();
+        if (type == "string") return v.is_string();
+        if (type == "number") return v.is_number();
+        if (type == "integer") return v.is_number_integer() || (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>());
+        if (type == "boolean") return v.is_boolean();
+        if (type == "null") return v.is_null();
+        return false;
+    }
+
+    std::string check(const json& v, const json& s, const std::string& where) const {
+        for (const auto& [key, rule] : s.items()) {
+            std::string d;
+            if (key == "$schema" || key == "$id" || key == "title" || key == "description" || key == "$defs") {
+                continue;
+            } else if (key == "$ref") {
+                const std::string ref = rule.get<std::string>();
+                if (!ref.starts_with("#/$defs/") || !root["$defs"].contains(ref.substr(8))) return where + ": bad $ref " + ref;
+                d = check(v, root["$defs"][ref.substr(8)], where);
+            } else if (key == "oneOf") {
+                int matched = 0;
+                for (const json& option : rule) matched += check(v, option, where).empty();
+                if (matched != 1) d = where + ": matches " + std::to_string(matched) + " of oneOf";
+            } else if (key == "const") {
+                if (v != rule) d = where + ": " + v.dump() + " is not " + rule.dump();
+            } else if (key == "type") {
+                bool ok = false;
+                if (rule.is_string()) ok = has_type(v, rule.get<std::string>());
+                for (const json& t : rule.is_array() ? rule : json::array()) ok = ok || has_type(v, t.get<std::string>());
+                if (!ok) d = where + ": " + v.dump() + " is not of type " + rule.dump();
+            } else if (key == "minimum") {
+                if (v.is_number() && v.get<double>() < rule.get<double>()) d = where + ": below " + rule.dump();
+            } else if (key == "maximum") {
+                if (v.is_number() && v.get<double>() > rule.get<double>()) d = where + ": above " + rule.dump();
+            } else if (key == "required") {
+                for (const json& name : rule) {
+                    if (v.is_object() && !v.contains(name.get<std::string>())) d = where + ": no key " + name.get<std::string>();
+                    if (!d.empty()) break;
+                }
+            } else if (key == "properties" || key == "additionalProperties") {
+                if (!v.is_object() || key == "additionalProperties") continue;  // both handled here
+                for (const auto& [name, value] : v.items()) {
+                    if (rule.contains(name)) {
+                        d = check(value, rule[name], where + "." + name);
+                    } else if (s.contains("additionalProperties")) {
+                        const json& other = s["additionalProperties"];
+                        if (other.is_boolean()) {
+                            if (!other.get<bool>()) d = where + ": key " + name + " is not in the schema";
+                        } else {
+                            d = check(value, other, where + "." + name);
+                        }
+                    }
+                    if (!d.empty()) break;
+                }
+            } else if (key == "items") {
+                for (std::size_t i = 0; v.is_array() && i < v.size() && d.empty(); ++i) {
+                    d = check(v[i], rule, where + "[" + std::to_string(i) + "]");
+                }
+            } else if (key == "minItems") {
+                if (v.is_array() && v.size() < rule.get<std::size_t>()) d = where + ": fewer than " + rule.dump() + " items";
+            } else if (key == "maxItems") {
+                if (v.is_array() && v.size() > rule.get<std::size_t>()) d = where + ": more than " + rule.dump() + " items";
+            } else {
+                return where + ": the checker does not know the keyword " + key;
+            }
+            if (!d.empty()) return d;
+        }
+        // additionalProperties without properties
+        if (v.is_object() && s.contains("additionalProperties") && !s.contains("properties")) {
+            const json& other = s["additionalProperties"];
+            for (const auto& [name, value] : v.items()) {
+                std::string d = other.is_boolean() ? (other.get<bool>() ? "" : where + ": key " + name + " is not in the schema")
+                                                   : check(value, other, where + "." + name);
+                if (!d.empty()) return d;
+            }
+        }
+        return "";
+    }
+};
+
+const json& results_schema() {
+    static const json schema = [] {
+        std::ifstream in(AGREON_RESULTS_SCHEMA);
+        std::stringstream text;
+        text << in.rdbuf();
+        return json::parse(text.str(), nullptr, false);
+    }();
+    return schema;
+}
+
+// Every linearized interval of `doc` holds its estimate, and exists
+// exactly when the standard error does.
+std::string check_intervals_hold(const json& doc) {
+    std::vector<std::pair<std::string, const json*>> estimates;
+    for (std::size_t j = 0; j < doc["category"].size(); ++j) {
+        estimates.push_back({"category[" + std::to_string(j) + "]", &doc["category"][j]});
+    }
+    estimates.push_back({"overall", &doc["overall"]});
+    for (const auto& [name, value] : doc["coefficients"].items()) estimates.push_back({name, &value});
+    for (const auto& [name, e] : estimates) {
+        const json& centre = e->contains("estimate") ? (*e)["estimate"] : (*e)["value"];
+        const json& ci = (*e)["ci"];
+        if (ci.is_null() != (*e)["se"].is_null()) return name + ": an interval without a standard error or the reverse";
+        if (ci.is_null()) continue;
+        if (centre.is_null()) return name + ": an interval without an estimate";
+        const double x = centre.get<double>();
+        if (!(ci[0].get<double>() <= x && x <= ci[1].get<double>())) {
+            return name + ": the interval " + ci.dump() + " does not hold its estimate " + centre.dump();
+        }
+    }
+    return "";
 }
 
 }  // namespace
+
+std::string check_against_schema(const std::string& text) {
+    const json& schema = results_schema();
+    if (schema.is_discarded()) return "the schema " AGREON_RESULTS_SCHEMA " could not be read";
+    if (!json::accept(text)) return "not valid JSON";
+    const json doc = json::parse(text);
+    std::string d = schema_checker{schema}.check(doc, schema, "$");
+    if (d.empty() && doc["status"] == "ok") d = check_intervals_hold(doc);
+    return d;
+}
 
 std::string compare_json(const std::string& actual, const std::string& expected) {
     if (actual.empty() || actual.back() != '\n' || actual.find('\n') != actual.size() - 1) {
         return "not one line ending in LF";
     }
     if (!json::accept(actual)) return "not valid JSON: " + actual;
+    if (std::string d = check_against_schema(actual); !d.empty()) return d;
     return compare_values(json::parse(actual), json::parse(expected), "$");
+}
+
+std::string compare_json_part(const std::string& actual, const std::string& expected) {
+    if (actual.empty() || actual.back() != '\n' || actual.find('\n') != actual.size() - 1) {
+        return "not one line ending in LF";
+    }
+    if (std::string d = check_against_schema(actual); !d.empty()) return d;
+    return compare_values(json::parse(actual), json::parse(expected), "$", true);
 }
 
 std::string compare_json_with_report(const std::string& text, const std::string& report) {
@@ -128,47 +354,80 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     for (std::size_t j = 0; table && j < categories.size(); ++j) {
         const json& c = categories[j];
         const std::string label = "  # " + std::to_string(j + 1);
-        const std::vector<std::string> w = line_after(report, label, results);
+        const auto at = report.find("\n" + label, results);
+        const auto end = report.find('\r', at + 1);
+        const std::vector<std::string> w =
+            at == std::string::npos ? std::vector<std::string>{}
+                                    : words_of(report.substr(at + 1 + label.size(), end - at - 1 - label.size()));
         if (w.size() != 4) return "no category line " + label;
         expect(w[0], fixed3(c["kappa"], true), label + " kappa");
         expect(w[1], fixed3(c["se0"], true), label + " s.e.0");
         expect(w[2], fixed3(c["z"], true), label + " z");
         expect(w[3], p_text(c), label + " p");
     }
-    const auto section = report.find("*** Confidence intervals ***");
-    if (section == std::string::npos) return d;
+    const interval_section section = read_section(report);
+    if (!section.found) return d;
     auto expect_new = [&d](const std::string& shown, const json& v, const std::string& what) {
         if (d.empty() && !shows_value(shown, v)) d = what + ": the report shows " + shown + ", the JSON " + v.dump();
     };
-    auto expect_line = [&](const std::string& label, const json& e, bool classic) {
-        const std::vector<std::string> w = line_after(report, label, section);
-        if (w.size() != 4) {
-            if (d.empty()) d = "no interval line " + label;
-            return;
-        }
-        if (classic) {
-            expect(w[0], fixed3(e["kappa"], true), label + " value");
-        } else {
-            expect_new(w[0], e["value"], label + " value");
-        }
-        expect_new(w[1], e["se"], label + " s.e.");
-        expect_new(w[2], e["ci"].is_null() ? json() : e["ci"][0], label + " lower");
-        expect_new(w[3], e["ci"].is_null() ? json() : e["ci"][1], label + " upper");
+    // The lines in their fixed order: the categories (three or more), the
+    // overall kappa, the other coefficients.
+    struct wanted {
+        std::string name;
+        const json* e;
+        bool kappa;
     };
+    std::vector<wanted> lines;
     for (std::size_t j = 0; table && j < categories.size(); ++j) {
-        expect_line("Kappa, category # " + std::to_string(j + 1), categories[j], true);
+        const json& c = categories[j];
+        std::string name = "Kappa, category # " + std::to_string(j + 1);
+        if (c.contains("label")) name = first_characters("Kappa, " + c["label"].get<std::string>(), 20);
+        lines.push_back({name, &c, true});
     }
-    expect_line("Kappa, overall", o, true);
-    expect_line("Gwet's AC1", doc["coefficients"]["gwet_ac1"], false);
-    expect_line("Brennan-Prediger", doc["coefficients"]["brennan_prediger"], false);
-    expect_line("Krippendorff's alpha", doc["coefficients"]["krippendorff_alpha"], false);
-    if (d.empty() && report.find("% interval", section) == std::string::npos) d = "no level in the section";
+    lines.push_back({"Kappa, overall", &o, true});
+    lines.push_back({"Gwet's AC1", &doc["coefficients"]["gwet_ac1"], false});
+    lines.push_back({"Brennan-Prediger", &doc["coefficients"]["brennan_prediger"], false});
+    lines.push_back({"Krippendorff's alpha", &doc["coefficients"]["krippendorff_alpha"], false});
+    if (section.lines.size() != lines.size()) {
+        return "the interval section has " + std::to_string(section.lines.size()) + " lines, not " +
+               std::to_string(lines.size());
+    }
+    for (std::size_t i = 0; i < lines.size() && d.empty(); ++i) {
+        const section_line& line = section.lines[i];
+        const json& e = *lines[i].e;
+        const std::string& label = lines[i].name;
+        if (characters(lines[i].name) == characters(line.name) || line.name.find('\\') == std::string::npos) {
+            expect(line.name, lines[i].name, "line " + std::to_string(i + 1) + " name");
+        }
+        if (line.numbers.size() != 4) {
+            if (d.empty()) d = "no interval line " + label;
+            break;
+        }
+        expect_new(line.numbers[0], lines[i].kappa ? e["estimate"] : e["value"], label + " value");
+        expect_new(line.numbers[1], e["se"], label + " s.e.");
+        expect_new(line.numbers[2], e["ci"].is_null() ? json() : e["ci"][0], label + " lower");
+        expect_new(line.numbers[3], e["ci"].is_null() ? json() : e["ci"][1], label + " upper");
+        // The notes it refers to: the JSON's reasons, and for a kappa that
+        // prints differently from the results section, the note on the two.
+        std::set<std::string> shown;
+        for (int n : line.notes) {
+            if (!section.notes.contains(n)) return label + ": refers to note " + std::to_string(n) + ", which is not there";
+            shown.insert(section.notes.at(n));
+        }
+        std::set<std::string> reasons = reasons_of(e["note"]);
+        if (lines[i].kappa && line.numbers[0] != fixed3(e["kappa"], true)) reasons.insert(precision_note);
+        if (shown != reasons) d = label + ": the notes referred to are not the JSON's reasons " + e["note"].dump();
+    }
+    if (d.empty() && report.find("% interval", report.find("*** Confidence intervals ***")) == std::string::npos) {
+        d = "no level in the section";
+    }
     return d;
 }
 
 std::string check_run_json(const std::string& text, int status, const std::string& err, const std::string& report) {
     if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) return "not one line ending in LF";
     if (!json::accept(text)) return "not valid JSON";
+    if (std::string d = check_against_schema(text); !d.empty()) return d;
     const json doc = json::parse(text);
     if (status == 0) {
         if (doc["status"] != "ok") return "status " + doc["status"].dump() + " after a completed run";

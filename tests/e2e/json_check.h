@@ -5,20 +5,33 @@
 
 #include <string>
 
+// Empty when `json` is a document that matches docs/results.schema.json
+// and, with status "ok", every interval of which holds its estimate (and
+// exists exactly when its standard error does); otherwise what is wrong.
+std::string check_against_schema(const std::string& json);
+
 // Empty when `actual` is one JSON document on one line ending in LF whose
 // structure, strings, booleans and nulls are those of `expected` and whose
-// numbers lie within a relative 1e-5 (plus 1e-8) of the expected ones;
-// otherwise what differs first.
+// numbers lie within a relative 1e-5 (plus 1e-8) of the expected ones, and
+// that passes check_against_schema; otherwise what differs first.
 std::string compare_json(const std::string& actual, const std::string& expected);
+
+// compare_json for an `expected` document that holds only some of the
+// keys: those it holds must be there, with their values; others may be.
+std::string compare_json_part(const std::string& actual, const std::string& expected);
 
 // Empty when every number that the report prints in its results section
 // (and in its interval section, when it has one) is what the JSON document
-// `json` holds, formatted as the report formats it; otherwise what differs.
+// `json` holds, formatted as the report formats it, and every line of the
+// interval section refers to the notes that give the JSON's reasons (and,
+// for a kappa shown differently from the results section, to the note on
+// the two); otherwise what differs.
 // A document whose status is not "ok" has nothing to compare.
 std::string compare_json_with_report(const std::string& json, const std::string& report);
 
 // Empty when `json` is the JSON file of a run that ended with `status` and
-// the error stream `err`: one line, valid, "ok" with the numbers of
+// the error stream `err`: one line, valid, matching the schema, "ok" with
+// its intervals holding their estimates and the numbers of
 // `report` for status 0, otherwise "error" with the message of the error
 // block.
 std::string check_run_json(const std::string& json, int status, const std::string& err, const std::string& report);

@@ -2,7 +2,9 @@
 #include "run/json_results.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,7 @@
 #include "run/run_context.h"
 #include "stats/agreement_intervals.h"
 #include "stats/kappa.h"
+#include "e2e/json_check.h"
 #include "support/count_matrix.h"
 
 namespace {
@@ -140,6 +143,69 @@ TEST(ResultsJson, AlphaUndefined) {
     EXPECT_TRUE(a["se"].is_null());
     EXPECT_TRUE(a["ci"].is_null());
     EXPECT_EQ(a["note"], "chance agreement is 1, the coefficient is undefined");
+}
+
+TEST(ResultsJson, EveryKappaHasItsEstimateDegreesAndNote) {
+    document_fixture f(equal_four);
+    // The script's 12 digits: kappa_1 in double 0.537777777778, overall 0.472693032015.
+    const json& first = f.doc["category"][0];
+    EXPECT_NEAR(first["estimate"].get<double>(), 0.537777777778, 1e-10);
+    EXPECT_EQ(as_float(first["kappa"]), f.classic.kappa[0]);
+    EXPECT_NE(first["estimate"].get<double>(), first["kappa"].get<double>());
+    EXPECT_EQ(first["df"], 9);
+    const json& o = f.doc["overall"];
+    EXPECT_NEAR(o["estimate"].get<double>(), 0.472693032015, 1e-10);
+    EXPECT_EQ(o["df"], 9);
+    // The interval is centred on the estimate: t(9) = 2.2621571628.
+    EXPECT_NEAR((o["ci"][0].get<double>() + o["ci"][1].get<double>()) / 2, o["estimate"].get<double>(), 1e-9);
+    EXPECT_EQ(check_against_schema(f.text), "");
+}
+
+TEST(ResultsJson, SeveralReasonsAreJoined) {
+    // 100 single ratings in category 1 and two subjects rated (1, 2): the
+    // pooled kappa -25.51 keeps its lower end; alpha has one distinct
+    // paired row, so its interval has zero width.
+    std::vector<std::vector<int>> rows(100, {1, 0});
+    rows.push_back({1, 1});
+    rows.push_back({1, 1});
+    document_fixture f(rows);
+    const json& o = f.doc["overall"];
+    EXPECT_EQ(o["note"], "the estimate is below -1, the lower end is not clipped at -1");
+    EXPECT_LT(o["ci"][0].get<double>(), o["estimate"].get<double>());
+    EXPECT_EQ(o["ci"][1], 1);
+    EXPECT_EQ(check_against_schema(f.text), "");
+    agreement_intervals both = f.intervals;
+    both.overall = interval_estimate(-2, 0, 9, interval_factor(9, 95));
+    const json doc = json::parse(results_json(f.ctx, {"x.dat", "x.out"}, f.classic, both, {}));
+    EXPECT_EQ(doc["overall"]["note"], "standard error 0, the interval has zero width; "
+                                      "the estimate is below -1, the lower end is not clipped at -1");
+}
+
+TEST(ResultsSchema, CatchesWhatIsWrong) {
+    document_fixture f(equal_four);
+    EXPECT_EQ(check_against_schema(f.text), "");
+    EXPECT_EQ(check_against_schema(error_json({"x.dat", "x.out"}, "Bad data in input file...")), "");
+    struct broken_case {
+        const char* what;
+        std::function<void(json&)> change;
+    };
+    const broken_case cases[] = {
+        {"a key missing", [](json& d) { d["overall"].erase("estimate"); }},
+        {"a key the schema does not know", [](json& d) { d["category"][1]["extra"] = 1; }},
+        {"a number as a string", [](json& d) { d["coefficients"]["gwet_ac1"]["se"] = "0.15"; }},
+        {"df not an integer", [](json& d) { d["overall"]["df"] = 8.5; }},
+        {"an interval of three numbers", [](json& d) { d["overall"]["ci"].push_back(1); }},
+        {"a coefficient without its note", [](json& d) { d["coefficients"]["new_one"] = {{"value", 1}}; }},
+        {"an interval without its estimate", [](json& d) { d["overall"]["ci"] = {0.5, 0.9}; }},
+        {"a standard error without an interval", [](json& d) { d["overall"]["ci"] = nullptr; }},
+        {"an error without its message", [](json& d) { d = {{"status", "error"}, {"data_file", "x"}, {"report_file", "y"}}; }},
+        {"a status of neither kind", [](json& d) { d["status"] = "done"; }},
+    };
+    for (const broken_case& c : cases) {
+        json d = f.doc;
+        c.change(d);
+        EXPECT_NE(check_against_schema(d.dump()), "") << c.what;
+    }
 }
 
 TEST(ErrorJson, StatusAndMessage) {

@@ -7,12 +7,17 @@
 #include "stats/agreement_intervals.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "run/run_context.h"
 #include "stats/kappa.h"
+#include "stats/folded_rows.h"
+#include "stats/other_coefficients.h"
 #include "support/count_matrix.h"
 
 namespace {
@@ -81,8 +86,11 @@ TEST(KappaIntervals, FleissDiagnosesPublishedValues) {
     EXPECT_NEAR(c.intervals.overall.se, 0.0542, 5e-5);
     EXPECT_NE(c.intervals.overall.se, c.classic.se0[k]);
     EXPECT_EQ(c.intervals.overall.df, 29);
-    // Centred on the stored float of the results section.
-    EXPECT_EQ(c.intervals.overall.value, static_cast<double>(c.classic.kappa[k]));
+    // Centred on the kappa in double (the script's 0.430244520060), with
+    // the stored float of the results section kept beside it.
+    EXPECT_NEAR(c.intervals.overall.value, 0.430244520060, 1e-12);
+    EXPECT_NE(c.intervals.overall.value, static_cast<double>(c.classic.kappa[k]));
+    EXPECT_EQ(c.intervals.overall_classic, static_cast<double>(c.classic.kappa[k]));
 }
 
 TEST(KappaIntervals, FleissFirstFifteenSubjectsPublishedValues) {
@@ -96,9 +104,9 @@ TEST(KappaIntervals, FleissFirstFifteenSubjectsPublishedValues) {
     EXPECT_NEAR(e.upper, 0.588, 5e-4);
 }
 
-// The script's values; an interval's centre is the stored float, so the
-// bounds are compared to the float's precision, the standard errors closer.
+// The script's values; an interval's centre is the kappa in double.
 struct category_case {
+    double value;
     double se;
     double lower;
     double upper;
@@ -109,10 +117,11 @@ void expect_categories(const computed& c, const std::vector<category_case>& expe
     for (std::size_t j = 0; j < expected.size(); ++j) {
         const estimate& e = c.intervals.category[j];
         ASSERT_TRUE(e.has_se) << "category " << j + 1;
-        EXPECT_EQ(e.value, static_cast<double>(c.classic.kappa[j])) << "category " << j + 1;
+        EXPECT_NEAR(e.value, expected[j].value, 1e-11) << "category " << j + 1;
+        EXPECT_EQ(c.intervals.category_classic[j], static_cast<double>(c.classic.kappa[j])) << "category " << j + 1;
         EXPECT_NEAR(e.se, expected[j].se, 1e-11) << "category " << j + 1;
-        EXPECT_NEAR(e.lower, expected[j].lower, 1e-7) << "category " << j + 1;
-        EXPECT_NEAR(e.upper, expected[j].upper, 1e-7) << "category " << j + 1;
+        EXPECT_NEAR(e.lower, expected[j].lower, 1e-11) << "category " << j + 1;
+        EXPECT_NEAR(e.upper, expected[j].upper, 1e-11) << "category " << j + 1;
     }
 }
 
@@ -120,31 +129,31 @@ TEST(KappaIntervals, FleissDiagnosesPerCategory) {
     computed c;
     compute(c, fleiss_diagnoses);
     EXPECT_NEAR(c.intervals.overall.se, 0.0541989355153, 1e-12);
-    EXPECT_NEAR(c.intervals.overall.lower, 0.319395250572, 1e-7);
-    EXPECT_NEAR(c.intervals.overall.upper, 0.541093789548, 1e-7);
-    expect_categories(c, {{0.10526740653, 0.0294592245703, 0.46005126494},
-                          {0.0985179560671, 0.0432634007246, 0.446247088786},
-                          {0.0724126108278, 0.371899581871, 0.668100418129},
-                          {0.0745623897294, 0.318630063064, 0.62362448239},
-                          {0.127508628543, 0.305333380101, 0.826902233547}});
+    EXPECT_NEAR(c.intervals.overall.lower, 0.319395250572, 1e-11);
+    EXPECT_NEAR(c.intervals.overall.upper, 0.541093789548, 1e-11);
+    expect_categories(c, {{0.244755244755, 0.10526740653, 0.0294592245703, 0.46005126494},
+                          {0.244755244755, 0.0985179560671, 0.0432634007246, 0.446247088786},
+                          {0.52, 0.0724126108278, 0.371899581871, 0.668100418129},
+                          {0.471127272727, 0.0745623897294, 0.318630063064, 0.62362448239},
+                          {0.566117806824, 0.127508628543, 0.305333380101, 0.826902233547}});
 }
 
 TEST(KappaIntervals, UnequalNumbersOfRatings) {
     computed c;
     compute(c, two_or_three);
-    expect_estimate(c.intervals.overall, c.classic.kappa[3], 0.186066067681, 0.10114813577, 0.942969511288, 1e-7,
+    expect_estimate(c.intervals.overall, 0.522058823529, 0.186066067681, 0.10114813577, 0.942969511288, 1e-11,
                     "overall");
-    EXPECT_NEAR(c.intervals.overall.se, 0.186066067681, 1e-11);
-    expect_categories(c, {{0.218453987955, 0.163519505665, 1},
-                          {0.259193825314, -0.226488683639, 0.946185653335},
-                          {0.2259676504, 0.065266763844, 1}});
+    expect_categories(c, {{0.657696759259, 0.218453987955, 0.163519505665, 1},
+                          {0.359848484848, 0.259193825314, -0.226488683639, 0.946185653335},
+                          {0.576441102757, 0.2259676504, 0.065266763844, 1}});
 }
 
 TEST(KappaIntervals, UnequalNumbersWithOneRatingAndAnUnanimousCategory) {
     computed c;
     compute(c, krippendorff_units);
     EXPECT_NEAR(c.intervals.overall.se, 0.148273707438, 1e-11);
-    EXPECT_NEAR(c.intervals.overall.lower, 0.401086642203, 1e-7);
+    EXPECT_NEAR(c.intervals.overall.value, 0.727434871906, 1e-11);
+    EXPECT_NEAR(c.intervals.overall.lower, 0.401086642203, 1e-11);
     EXPECT_EQ(c.intervals.overall.upper, 1);
     // Category 5 is used by one unit only, unanimously: kappa 1, se 0.
     ASSERT_EQ(c.classic.kappa[4], 1.0f);
@@ -155,10 +164,10 @@ TEST(KappaIntervals, UnequalNumbersWithOneRatingAndAnUnanimousCategory) {
     EXPECT_EQ(five.lower, 1);
     EXPECT_EQ(five.upper, 1);
     c.intervals.category.pop_back();
-    expect_categories(c, {{0.172503320598, 0.318419015666, 1},
-                          {0.18502340896, 0.234462888014, 1},
-                          {0.190443514595, 0.317357026717, 1},
-                          {0.271457913766, 0.161002171705, 1}});
+    expect_categories(c, {{0.698096264368, 0.172503320598, 0.318419015666, 1},
+                          {0.641696665404, 0.18502340896, 0.234462888014, 1},
+                          {0.736520376176, 0.190443514595, 0.317357026717, 1},
+                          {0.758477011494, 0.271457913766, 0.161002171705, 1}});
 }
 
 TEST(KappaIntervals, TwoCategoriesGiveTheOverallErrorForEach) {
@@ -197,9 +206,10 @@ TEST(KappaIntervals, IdenticalSubjectsGiveZeroWidthBelowChance) {
     EXPECT_EQ(e.lower, e.value);
     EXPECT_EQ(e.upper, e.value);
     EXPECT_EQ(c.intervals.category[2].note, estimate_note::unused_category);
-    // Here pa is a mean of equal values, which rounding leaves off by an ulp.
-    EXPECT_NEAR(c.intervals.gwet_ac1.se, 0, 1e-15);
-    EXPECT_NEAR(c.intervals.brennan_prediger.se, 0, 1e-15);
+    // One distinct row: every standard error is exactly 0.
+    EXPECT_EQ(c.intervals.gwet_ac1.se, 0);
+    EXPECT_EQ(c.intervals.brennan_prediger.se, 0);
+    EXPECT_EQ(c.intervals.krippendorff_alpha.se, 0);
 }
 
 TEST(KappaIntervals, UnusedCategoryHasNoInterval) {
@@ -276,7 +286,8 @@ TEST(OtherCoefficients, ScriptValues) {
 
 TEST(OtherCoefficients, AlphaWithOneSubjectOfTwoRatings) {
     // Nine subjects with one rating: alpha has a value (0: the pair
-    // disagrees as often as chance) but no standard error.
+    // disagrees as often as chance) but no standard error, and neither
+    // has any other coefficient.
     computed c;
     compute(c, {{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0},
                 {0, 0, 1}});
@@ -285,7 +296,10 @@ TEST(OtherCoefficients, AlphaWithOneSubjectOfTwoRatings) {
     EXPECT_NEAR(a.value, 0, 1e-15);
     EXPECT_FALSE(a.has_se);
     EXPECT_EQ(a.note, estimate_note::too_few_subjects);
-    EXPECT_TRUE(c.intervals.gwet_ac1.has_se);
+    EXPECT_EQ(a.df, 0);
+    EXPECT_TRUE(c.intervals.gwet_ac1.has_value);
+    EXPECT_FALSE(c.intervals.gwet_ac1.has_se);
+    EXPECT_EQ(c.intervals.gwet_ac1.df, 9);
 }
 
 TEST(OtherCoefficients, AlphaUndefinedWhenThePairedRatingsShareOneCategory) {
@@ -298,6 +312,7 @@ TEST(OtherCoefficients, AlphaUndefinedWhenThePairedRatingsShareOneCategory) {
     EXPECT_FALSE(a.has_value);
     EXPECT_FALSE(a.has_se);
     EXPECT_EQ(a.note, estimate_note::no_chance_disagreement);
+    EXPECT_EQ(a.df, 2);  // three subjects with two or more ratings
     EXPECT_TRUE(c.intervals.overall.has_se);
 }
 
@@ -307,6 +322,228 @@ TEST(OtherCoefficients, AlphaMatchesKappaErrorWithEqualRatings) {
     computed c;
     compute(c, fleiss_diagnoses);
     EXPECT_NEAR(c.intervals.krippendorff_alpha.se, c.intervals.overall.se, 1e-14);
+}
+
+// Tables given as distinct rows with their numbers of subjects, computed
+// from the folded rows alone: some of them (2001 subjects of 25 ratings)
+// are beyond the classic 32-bit computation, which calls kappa undefined.
+using groups_t = std::vector<std::pair<std::vector<std::int32_t>, int>>;
+
+agreement_intervals intervals_of(const groups_t& groups, double level = 95) {
+    std::vector<std::vector<std::int32_t>> rows;
+    for (const auto& [row, times] : groups) rows.insert(rows.end(), static_cast<std::size_t>(times), row);
+    const int k = static_cast<int>(groups.at(0).first.size());
+    const folded_rows folded = fold_rows(rows, k);
+    kappa_results classic;  // only a category nobody used takes its value (0) from here
+    classic.kappa.assign(static_cast<std::size_t>(k) + 1, 0.0f);
+    agreement_intervals out;
+    kappa_intervals(folded, classic, level, out);
+    other_coefficients(folded, out);
+    return out;
+}
+
+// Within a relative 1e-9 (and 1e-15 absolute, for values near 0).
+void expect_close(double actual, double expected, const std::string& what) {
+    EXPECT_NEAR(actual, expected, 1e-9 * std::fabs(expected) + 1e-15) << what;
+}
+
+// One category's share walked from 0.5 to 1e-5 (4000 subjects of 25
+// ratings; the first two tables are those of the audit). Expected values:
+// an exact computation outside the program (Python: every quantity a
+// fractions.Fraction, the kappa's gradient by central differences of
+// h = 1e-40 on fractions, square roots with decimal at 50 digits), to 15
+// digits. The 2999-subject table was checked by hand against the audit's
+// 1.33336889e-05, and "five unanimous pairs" below by hand (se 1/3).
+struct share_case {
+    const char* name;
+    groups_t groups;
+    double kappa, kappa_se;  // overall; with two categories also each category's
+    double ac1, ac1_se, bp_se, alpha, alpha_se;
+};
+
+const share_case share_cases[] = {
+    {"2999 subjects, 3 categories", {{{25, 0, 0}, 2999}, {{24, 1, 0}, 1}},
+     -1.33335111134815e-05, 1.33336888960001e-05, 0.999973332977778, 2.66673777777775e-05, 4e-05, 0,
+     1.33336888960001e-05},
+    {"2001 subjects", {{{25, 0}, 2000}, {{24, 1}, 1}},
+     -1.99904046057892e-05, 1.99908042220655e-05, 0.999960018391572, 3.99832068932570e-05, 7.99600199900050e-05,
+     0, 1.99908042220655e-05},
+    {"share 0.495", {{{25, 0}, 1700}, {{20, 5}, 400}, {{0, 25}, 1900}},
+     0.933326665999933, 0.00316719975704993, 0.933339999333400, 0.00315827411823258, 0.00316267301900723,
+     0.933327332733273, 0.00316719975704993},
+    {"share 0.1", {{{25, 0}, 2800}, {{24, 1}, 500}, {{20, 5}, 400}, {{0, 25}, 300}},
+     0.759259259259259, 0.0118501588494351, 0.947154471544715, 0.00202169112999627, 0.00316793975540994,
+     0.759261666666667, 0.0118501588494351},
+    {"share 0.01", {{{25, 0}, 3400}, {{24, 1}, 500}, {{20, 5}, 100}},
+     0.0740740740740741, 0.00428396908649383, 0.981296334081480, 0.000938094998710569, 0.00180068800351093,
+     0.0740833333333333, 0.00428396908649383},
+    {"share 1e-3", {{{25, 0}, 3940}, {{24, 1}, 50}, {{20, 5}, 10}},
+     0.0824157490824157, 0.0143444213672681, 0.998162996333341, 0.000298929868624690, 0.000595403470757363,
+     0.0824249249249249, 0.0143444213672681},
+    {"share 1e-4", {{{25, 0}, 3994}, {{24, 1}, 5}, {{20, 5}, 1}},
+     0.0832416574990832, 0.0456203508748740, 0.999816629996333, 9.45813969754415e-05, 0.000189084914635997,
+     0.0832508250825083, 0.0456203508748740},
+    {"share 1e-5", {{{25, 0}, 3999}, {{24, 1}, 1}},
+     -1.00001000010000e-05, 1.00002000030000e-05, 0.999979999599996, 2.00008000120000e-05, 4e-05, 0,
+     1.00002000030000e-05},
+};
+
+TEST(ExtremeShares, StandardErrorsHoldToTheExactValues) {
+    for (const share_case& c : share_cases) {
+        const agreement_intervals r = intervals_of(c.groups);
+        const std::string name = c.name;
+        ASSERT_TRUE(r.overall.has_se) << name;
+        expect_close(r.overall.value, c.kappa, name + " kappa");
+        expect_close(r.overall.se, c.kappa_se, name + " kappa s.e.");
+        for (std::size_t j = 0; j < 2; ++j) {
+            expect_close(r.category[j].value, c.kappa, name + " kappa_j");
+            expect_close(r.category[j].se, c.kappa_se, name + " kappa_j s.e.");
+        }
+        // The two categories' tables are one table read both ways.
+        EXPECT_EQ(r.category[0].se, r.category[1].se) << name;
+        EXPECT_EQ(r.category[0].value, r.category[1].value) << name;
+        expect_close(r.gwet_ac1.value, c.ac1, name + " AC1");
+        expect_close(r.gwet_ac1.se, c.ac1_se, name + " AC1 s.e.");
+        expect_close(r.brennan_prediger.se, c.bp_se, name + " Brennan-Prediger s.e.");
+        expect_close(r.krippendorff_alpha.value, c.alpha, name + " alpha");
+        expect_close(r.krippendorff_alpha.se, c.alpha_se, name + " alpha s.e.");
+        for (const estimate* e : {&r.overall, &r.category[0], &r.gwet_ac1, &r.brennan_prediger,
+                                  &r.krippendorff_alpha}) {
+            EXPECT_GT(e->se, 0) << name;
+            EXPECT_EQ(e->note, estimate_note::none) << name;
+            EXPECT_LE(e->lower, e->value) << name;
+            EXPECT_GE(e->upper, e->value) << name;
+        }
+    }
+}
+
+TEST(ExtremeShares, TheIntervalHoldsTheExactEstimate) {
+    // The classic 32-bit kappa of the first category is 0.0013; the
+    // interval is centred on the double value, whose exact value is below 0.
+    const agreement_intervals r = intervals_of(share_cases[0].groups);
+    expect_close(r.category[0].lower, -3.94776125409426e-05, "lower");
+    expect_close(r.category[0].upper, 1.28105903139796e-05, "upper");
+    EXPECT_EQ(r.category[2].note, estimate_note::unused_category);
+}
+
+TEST(ExtremeShares, TheOrderOfTheSubjectsChangesNoBit) {
+    // The sums run over the folded rows in their canonical order.
+    const std::vector<std::vector<std::int32_t>> rows = {{3, 1, 0}, {0, 2, 2}, {4, 0, 0}, {1, 1, 1}, {3, 1, 0},
+                                                         {0, 0, 2}, {2, 2, 0}, {1, 0, 2}, {4, 0, 0}, {0, 3, 1}};
+    std::vector<std::vector<std::int32_t>> reversed(rows.rbegin(), rows.rend());
+    const folded_rows a = fold_rows(rows, 3);
+    const folded_rows b = fold_rows(reversed, 3);
+    ASSERT_EQ(a.rows.size(), 8u);
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+        EXPECT_EQ(a.rows[r].counts, b.rows[r].counts);
+        EXPECT_EQ(a.rows[r].times, b.rows[r].times);
+        if (r > 0) {
+            EXPECT_LE(a.rows[r - 1].ratings, a.rows[r].ratings);
+        }
+    }
+    EXPECT_EQ(a.rows.front().counts, (std::vector<std::int32_t>{0, 0, 2}));
+    EXPECT_EQ(a.rows.back().counts, (std::vector<std::int32_t>{4, 0, 0}));
+    EXPECT_EQ(a.rows.back().times, 2);
+    kappa_results classic;
+    classic.kappa.assign(4, 0.0f);
+    agreement_intervals x, y;
+    kappa_intervals(a, classic, 95, x);
+    kappa_intervals(b, classic, 95, y);
+    other_coefficients(a, x);
+    other_coefficients(b, y);
+    EXPECT_EQ(x.overall.se, y.overall.se);
+    EXPECT_EQ(x.category[1].se, y.category[1].se);
+    EXPECT_EQ(x.gwet_ac1.se, y.gwet_ac1.se);
+    EXPECT_EQ(x.krippendorff_alpha.se, y.krippendorff_alpha.se);
+}
+
+// Where the exact standard error is 0 it is exactly 0, and where it is
+// not, it is computed. Values from the exact computation above.
+TEST(ExactZeros, EveryRule) {
+    struct zero_case {
+        const char* name;
+        groups_t groups;
+        bool kappa_zero;  // the kappas and alpha
+        bool gwet_zero;   // AC1 and Brennan-Prediger
+        double ac1_se;    // when not 0
+    };
+    const zero_case cases[] = {
+        {"ten subjects alike", {{{4, 1, 0}, 10}}, true, true, 0},
+        {"two subjects alike", {{{2, 2}, 2}}, true, true, 0},
+        {"unanimous pairs, no single rating", {{{3, 0}, 4}, {{0, 3}, 2}, {{0, 2}, 1}}, true, true, 0},
+        {"five unanimous pairs and five single ratings", {{{2, 0}, 3}, {{0, 2}, 2}, {{1, 0}, 3}, {{0, 1}, 2}},
+         true, false, 1.0 / 3},
+    };
+    for (const zero_case& c : cases) {
+        const agreement_intervals r = intervals_of(c.groups);
+        for (const estimate* e : {&r.overall, &r.category[0], &r.krippendorff_alpha}) {
+            ASSERT_TRUE(e->has_se) << c.name;
+            EXPECT_EQ(e->se == 0, c.kappa_zero) << c.name;
+            if (c.kappa_zero) {
+                EXPECT_EQ(e->note, estimate_note::zero_width) << c.name;
+                EXPECT_EQ(e->lower, e->value) << c.name;
+                EXPECT_EQ(e->upper, e->value) << c.name;
+            }
+        }
+        for (const estimate* e : {&r.gwet_ac1, &r.brennan_prediger}) {
+            ASSERT_TRUE(e->has_se) << c.name;
+            if (c.gwet_zero) {
+                EXPECT_EQ(e->se, 0) << c.name;
+                EXPECT_EQ(e->note, estimate_note::zero_width) << c.name;
+            } else {
+                expect_close(e->se, c.ac1_se, c.name);
+                EXPECT_EQ(e->note, estimate_note::none) << c.name;
+            }
+        }
+    }
+    // Ten subjects (4, 1, 0): kappa -0.25 exactly as in double, AC1 11/21.
+    const agreement_intervals alike = intervals_of(cases[0].groups);
+    EXPECT_EQ(alike.overall.value, -0.25);
+    EXPECT_EQ(alike.overall.upper, -0.25);
+    expect_close(alike.gwet_ac1.value, 0.523809523809524, "AC1");
+    expect_close(alike.krippendorff_alpha.value, -0.225, "alpha");
+}
+
+TEST(Edges, OneSubjectWithTwoRatingsLeavesNoStandardError) {
+    // One subject rated (1, 2), nine with one rating: values, but no s.e.
+    const agreement_intervals r = intervals_of({{{1, 1}, 1}, {{1, 0}, 4}, {{0, 1}, 5}});
+    for (const estimate* e : {&r.overall, &r.category[0], &r.category[1], &r.gwet_ac1, &r.brennan_prediger}) {
+        EXPECT_TRUE(e->has_value);
+        EXPECT_FALSE(e->has_se);
+        EXPECT_EQ(e->note, estimate_note::too_few_subjects);
+        EXPECT_EQ(e->df, 9);
+    }
+    expect_close(r.overall.value, -1.01666666666667, "kappa");
+    expect_close(r.gwet_ac1.value, -0.980198019801980, "AC1");
+    EXPECT_FALSE(r.krippendorff_alpha.has_se);
+    EXPECT_EQ(r.krippendorff_alpha.df, 0);
+}
+
+TEST(Edges, AlphaKeepsItsDegreesOfFreedomWhenUndefined) {
+    // Ten subjects with two ratings, all in category 1; five single ratings.
+    const agreement_intervals r = intervals_of({{{2, 0}, 10}, {{0, 1}, 5}});
+    EXPECT_FALSE(r.krippendorff_alpha.has_value);
+    EXPECT_EQ(r.krippendorff_alpha.note, estimate_note::no_chance_disagreement);
+    EXPECT_EQ(r.krippendorff_alpha.df, 9);
+    EXPECT_EQ(r.overall.df, 14);
+    expect_close(r.gwet_ac1.se, 0.188982236504614, "AC1 s.e.");
+}
+
+TEST(Edges, AKappaBelowMinusOneStaysInItsInterval) {
+    // 100 single ratings in category 1 and two subjects rated (1, 2).
+    const agreement_intervals r = intervals_of({{{1, 0}, 100}, {{1, 1}, 2}});
+    expect_close(r.overall.value, -25.5098039215686, "kappa");
+    expect_close(r.overall.se, 17.9348393754780, "s.e.");
+    expect_close(r.overall.lower, -61.0877008237334, "lower");
+    EXPECT_EQ(r.overall.upper, 1);
+    EXPECT_TRUE(r.overall.unclipped_lower);
+    EXPECT_TRUE(r.category[0].unclipped_lower);
+    // Brennan-Prediger is -1 exactly: clipped, not marked.
+    EXPECT_EQ(r.brennan_prediger.value, -1);
+    EXPECT_EQ(r.brennan_prediger.lower, -1);
+    EXPECT_FALSE(r.brennan_prediger.unclipped_lower);
+    expect_close(r.brennan_prediger.se, 0.703597544730292, "Brennan-Prediger s.e.");
+    expect_close(r.gwet_ac1.se, 0.0279976930774397, "AC1 s.e.");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,28 @@ TEST(IntervalEstimate, ClippedToMinusOneAndOne) {
     EXPECT_EQ(e.upper, 1.0);
     e = interval_estimate(-0.9, 0.2, 9, interval_factor(9, 95));
     EXPECT_EQ(e.lower, -1.0);
+}
+
+TEST(IntervalEstimate, AValueBelowMinusOneKeepsItsLowerEnd) {
+    // A pooled kappa can fall below -1; its interval must still hold it.
+    estimate e = interval_estimate(-25.5, 2, 9, interval_factor(9, 95));
+    ASSERT_TRUE(e.has_se);
+    EXPECT_TRUE(e.unclipped_lower);
+    EXPECT_NEAR(e.lower, -25.5 - 2 * 2.2621571628, 1e-9);
+    EXPECT_NEAR(e.upper, -25.5 + 2 * 2.2621571628, 1e-9);
+    ASSERT_EQ(note_texts(e).size(), 1u);
+    EXPECT_EQ(note_texts(e)[0], unclipped_lower_text());
+    // At -1 itself the lower end is clipped as usual.
+    e = interval_estimate(-1, 0.5, 9, interval_factor(9, 95));
+    EXPECT_FALSE(e.unclipped_lower);
+    EXPECT_EQ(e.lower, -1.0);
+    EXPECT_TRUE(note_texts(e).empty());
+    // With a standard error of 0 both reasons are kept, in order.
+    e = interval_estimate(-2, 0, 9, interval_factor(9, 95));
+    EXPECT_EQ(e.lower, -2.0);
+    EXPECT_EQ(e.upper, -2.0);
+    const std::vector<std::string_view> both = {note_text(estimate_note::zero_width), unclipped_lower_text()};
+    EXPECT_EQ(note_texts(e), both);
 }
 
 TEST(IntervalEstimate, ZeroStandardErrorGivesZeroWidth) {

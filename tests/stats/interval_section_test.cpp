@@ -2,6 +2,7 @@
 #include "stats/interval_section.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 
 namespace {
 
-std::string section_of(const agreement_intervals& r) {
+std::string section_of(const agreement_intervals& r, const std::vector<std::string>& labels = {}) {
     text_output out = memory_output();
-    write_interval_section(out, r);
+    write_interval_section(out, r, labels);
     return std::string(pending_text(out));
 }
 
@@ -66,35 +67,77 @@ estimate known(double value, double se, double lower, double upper, int df,
     return e;
 }
 
-TEST(IntervalSection, DashesAndTheirReasons) {
+TEST(IntervalSection, DashesAndTheirReasonsAsNumberedNotes) {
     agreement_intervals r;
     r.level = 97.5;
     r.df = 11;
-    r.category = {known(1, 0, 1, 1, 11, estimate_note::zero_width), value_only(0, estimate_note::unused_category),
-                  known(-0.25, 0.5, -1, 0.8754, 11)};
+    r.category = {known(1, 0, 1, 1, 11, estimate_note::zero_width), value_only(0, estimate_note::unused_category, 11),
+                  known(-0.25, 0.5, -1, 0.8754, 11), known(1, 0, 1, 1, 11, estimate_note::zero_width)};
+    r.category_classic = {1, 0, -0.25, 1};
     r.overall = known(0.5, 0.125, 0.2, 0.8, 11);
+    r.overall_classic = 0.5;
     r.gwet_ac1 = known(0.6, 0.1, 0.4, 0.8, 11);
     r.brennan_prediger = known(0.55, 0.1, 0.35, 0.75, 11);
-    r.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement);
+    r.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement, 11);
     EXPECT_EQ(section_of(r),
               with_crlf("*** Confidence intervals ***\n"
                         "\n"
                         "Estimate              Value     s.e.      97.5% interval\n"
-                        "Kappa, category # 1   1.000     0.000     1.000     1.000\n"
-                        "Kappa, category # 2   0.000     -         -         -\n"
+                        "Kappa, category # 1   1.000     0.000     1.000     1.000     (1)\n"
+                        "Kappa, category # 2   0.000     -         -         -         (2)\n"
                         "Kappa, category # 3   -0.250    0.500     -1.000    0.875\n"
+                        "Kappa, category # 4   1.000     0.000     1.000     1.000     (1)\n"
                         "\n"
                         "Kappa, overall        0.500     0.125     0.200     0.800\n"
                         "\n"
                         "Gwet's AC1            0.600     0.100     0.400     0.800\n"
                         "Brennan-Prediger      0.550     0.100     0.350     0.750\n"
-                        "Krippendorff's alpha  -         -         -         -\n"
+                        "Krippendorff's alpha  -         -         -         -         (3)\n"
                         "\n"
                         "Method: linearized standard errors over subjects (not under H0); 97.5% intervals: "
                         "estimate +/- t x s.e., t of Student's t with 11 degrees of freedom, clipped to [-1, 1].\n"
-                        "Kappa, category # 1: standard error 0, the interval has zero width.\n"
-                        "Kappa, category # 2: nobody used the category, no interval.\n"
-                        "Krippendorff's alpha: chance agreement is 1, the coefficient is undefined.\n"
+                        "(1) standard error 0, the interval has zero width.\n"
+                        "(2) nobody used the category, no interval.\n"
+                        "(3) chance agreement is 1, the coefficient is undefined.\n"
+                        "\n"));
+}
+
+TEST(IntervalSection, LabelsCutToTheColumnAndTheClassicValuesNoted) {
+    // A kappa whose double value prints differently from the results
+    // section's 32-bit value refers to the note on the two; a value below
+    // -1 keeps its lower end and says so.
+    agreement_intervals r;
+    r.df = 2999;
+    estimate below = known(-25.51, 17.93, -61.09, 1, 2999);
+    below.unclipped_lower = true;
+    r.category = {known(-1.3e-5, 1.3e-5, -3.9e-5, 1.3e-5, 2999), below,
+                  known(0.25, 0.1, 0.05, 0.45, 2999)};
+    r.category_classic = {0.0013429, -25.51, 0.25};
+    r.overall = known(-1.3e-5, 1.3e-5, -3.9e-5, 1.3e-5, 2999);
+    r.overall_classic = -0.0004;
+    r.gwet_ac1 = known(0.6, 0.1, 0.4, 0.8, 2999);
+    r.brennan_prediger = known(0.55, 0.1, 0.35, 0.75, 2999);
+    r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 1999);
+    EXPECT_EQ(section_of(r, {"yes", "abcdefghijkl\xC3\xA9\xC3\xA9 beyond", "\x01tab\xFF"}),
+              with_crlf("*** Confidence intervals ***\n"
+                        "\n"
+                        "Estimate              Value     s.e.      95% interval\n"
+                        "Kappa, yes            -0.000    0.000     -0.000    0.000     (1)\n"
+                        "Kappa, abcdefghijkl\xC3\xA9  -25.510   17.930    -61.090   1.000     (2)\n"
+                        "Kappa, \\x01tab?       0.250     0.100     0.050     0.450\n"
+                        "\n"
+                        "Kappa, overall        -0.000    0.000     -0.000    0.000\n"
+                        "\n"
+                        "Gwet's AC1            0.600     0.100     0.400     0.800\n"
+                        "Brennan-Prediger      0.550     0.100     0.350     0.750\n"
+                        "Krippendorff's alpha  0.410     0.110     0.180     0.640\n"
+                        "\n"
+                        "Method: linearized standard errors over subjects (not under H0); 95% intervals: "
+                        "estimate +/- t x s.e., t of Student's t with 2999 degrees of freedom (alpha: 1999), "
+                        "clipped to [-1, 1].\n"
+                        "(1) the results above are computed in 32-bit arithmetic, as in every earlier version; "
+                        "this section's figures hold to double precision.\n"
+                        "(2) the estimate is below -1, the lower end is not clipped at -1.\n"
                         "\n"));
 }
 
@@ -103,6 +146,7 @@ TEST(IntervalSection, TwoCategoriesLeaveOutTheCategoryLinesAndAlphaNamesItsOwnDe
     r.df = 19;
     r.category = {known(0.4, 0.1, 0.2, 0.6, 19), known(0.4, 0.1, 0.2, 0.6, 19)};
     r.overall = known(0.4, 0.1, 0.2, 0.6, 19);
+    r.overall_classic = 0.4006;  // 0.401 in the results section
     r.gwet_ac1 = known(0.45, 0.1, 0.25, 0.65, 19);
     r.brennan_prediger = known(0.42, 0.1, 0.22, 0.62, 19);
     r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 16);
@@ -110,7 +154,7 @@ TEST(IntervalSection, TwoCategoriesLeaveOutTheCategoryLinesAndAlphaNamesItsOwnDe
               with_crlf("*** Confidence intervals ***\n"
                         "\n"
                         "Estimate              Value     s.e.      95% interval\n"
-                        "Kappa, overall        0.400     0.100     0.200     0.600\n"
+                        "Kappa, overall        0.400     0.100     0.200     0.600     (1)\n"
                         "\n"
                         "Gwet's AC1            0.450     0.100     0.250     0.650\n"
                         "Brennan-Prediger      0.420     0.100     0.220     0.620\n"
@@ -119,7 +163,26 @@ TEST(IntervalSection, TwoCategoriesLeaveOutTheCategoryLinesAndAlphaNamesItsOwnDe
                         "Method: linearized standard errors over subjects (not under H0); 95% intervals: "
                         "estimate +/- t x s.e., t of Student's t with 19 degrees of freedom (alpha: 16), "
                         "clipped to [-1, 1].\n"
+                        "(1) the results above are computed in 32-bit arithmetic, as in every earlier version; "
+                        "this section's figures hold to double precision.\n"
                         "\n"));
+}
+
+TEST(LineName, CutAtACharacterBoundary) {
+    struct name_case {
+        const char* name;
+        const char* shown;
+    };
+    const name_case cases[] = {
+        {"Kappa, yes", "Kappa, yes"},
+        {"Kappa, 12345678901234", "Kappa, 1234567890123"},           // 20 characters
+        {"Kappa, \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "Kappa, \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"Kappa, \xE2\x82\xAC", "Kappa, \xE2\x82\xAC"},              // a three-byte character kept whole
+        {"Kappa, \xE2\x82", "Kappa, ??"},                          // a cut sequence: not UTF-8
+        {"Kappa, 123456789012\x7F", "Kappa, 123456789012\\"},        // \x7F would pass the column
+    };
+    for (const name_case& c : cases) EXPECT_EQ(line_name(c.name), c.shown) << c.name;
 }
 
 TEST(LevelText, ShortestDecimal) {

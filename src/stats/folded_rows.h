@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: Apache-2.0
+// The input of the interval statistics: the distinct rows of counts of a
+// table, each with the number of subjects that have it. The rows are kept
+// in one canonical order (by number of ratings, then by their counts read
+// as a word, category 1 first), so that every sum over them runs in the
+// same order whatever the order of the subjects was.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One distinct row of counts and its multiplicity.
+struct folded_row {
+    std::vector<std::int32_t> counts;  // x_ij, one per category
+    std::int64_t ratings = 0;          // n_i, the sum of `counts`
+    std::int64_t squares = 0;          // the sum of x_ij squared
+    std::int64_t times = 0;            // the subjects that have this row, 1 or more
+};
+
+struct folded_rows {
+    int n_categories = 0;                     // q, as declared (unused categories included)
+    std::vector<folded_row> rows;             // distinct, in the canonical order
+    std::int64_t subjects = 0;                // N, the sum of `times`
+    std::int64_t total = 0;                   // T, every rating
+    std::vector<std::int64_t> category_total; // t_j
+    std::int64_t paired_subjects = 0;         // the subjects with two or more ratings
+    std::int64_t single_subjects = 0;         // the subjects with one rating
+    bool paired_unanimous = true;             // every subject with two or more ratings uses one category
+};
+
+// Folds the rows of counts `rows` (each of `n_categories` cells, all 0 or
+// more) into distinct rows in the canonical order, with their totals.
+folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categories);
+
+// The same for rows given as whole numbers (tests, later inputs).
+folded_rows fold_rows(const std::vector<std::vector<std::int32_t>>& rows, int n_categories);
+
+// The sum over the rows of weight x (value - mean)^2, where `values`
+// holds one linearized term per row, `weights` the row's number of
+// subjects (0 for a row left out) and the mean is taken with the same
+// weights. The terms are summed in the rows' order.
+double centred_squares(const std::vector<double>& weights, const std::vector<double>& values);
+
+// The weights of every row: its number of subjects.
+std::vector<double> row_weights(const folded_rows& rows);
