@@ -110,6 +110,10 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
     put_integer(w, ctx.n_subjects);
     put_key(w, "ratings");
     put_integer(w, intervals.ratings);
+    put_key(w, "warnings");
+    open_array(w);
+    for (const std::string& warning : ctx.warnings) put_string(w, "Warning: " + warning);
+    close_array(w);
     put_key(w, "level");
     put_shortest(w, intervals.level);
     put_key(w, "df");
