@@ -99,7 +99,7 @@ std::string line_name(std::string_view name) {
     while (!name.empty() && count < name_characters) {
         const std::size_t length = utf8_length(name);
         if (length == 0) {
-            shown += '?';
+            shown += "\xEF\xBF\xBD";  // U+FFFD, as the JSON shows such a byte
             name.remove_prefix(1);
         } else {
             shown += console_safe(name.substr(0, length));

@@ -15,7 +15,8 @@ struct text_output;
 std::string level_text(double level);
 
 // The name of an estimate's line as the section shows it: `name` with
-// control bytes as \xHH and bytes that are not UTF-8 as '?', cut after 20
+// control bytes as \xHH and bytes that are not UTF-8 as U+FFFD (as in the
+// JSON file), cut after 20
 // characters (at a UTF-8 boundary) to fit its column.
 std::string line_name(std::string_view name);
 

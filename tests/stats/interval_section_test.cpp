@@ -124,7 +124,7 @@ TEST(IntervalSection, LabelsCutToTheColumnAndTheClassicValuesNoted) {
                         "Estimate              Value     s.e.      95% interval\n"
                         "Kappa, yes            -0.000    0.000     -0.000    0.000     (1)\n"
                         "Kappa, abcdefghijkl\xC3\xA9  -25.510   17.930    -61.090   1.000     (2)\n"
-                        "Kappa, \\x01tab?       0.250     0.100     0.050     0.450\n"
+                        "Kappa, \\x01tab\xEF\xBF\xBD       0.250     0.100     0.050     0.450\n"
                         "\n"
                         "Kappa, overall        -0.000    0.000     -0.000    0.000\n"
                         "\n"
@@ -179,7 +179,7 @@ TEST(LineName, CutAtACharacterBoundary) {
         {"Kappa, \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
          "Kappa, \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
         {"Kappa, \xE2\x82\xAC", "Kappa, \xE2\x82\xAC"},              // a three-byte character kept whole
-        {"Kappa, \xE2\x82", "Kappa, ??"},                          // a cut sequence: not UTF-8
+        {"Kappa, \xE2\x82", "Kappa, \xEF\xBF\xBD\xEF\xBF\xBD"},  // a cut sequence: not UTF-8, U+FFFD each
         {"Kappa, 123456789012\x7F", "Kappa, 123456789012\\"},        // \x7F would pass the column
     };
     for (const name_case& c : cases) EXPECT_EQ(line_name(c.name), c.shown) << c.name;
