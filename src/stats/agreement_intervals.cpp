@@ -7,9 +7,11 @@
 // small difference of large sums.
 #include "stats/agreement_intervals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "run/run_context.h"
 #include "stats/folded_rows.h"
@@ -22,8 +24,8 @@ namespace {
 // is T^2 (sum_j p_j x_ij - n_i sum_j p_j^2), exact: it can pass 2^63.
 double chance_deviation(const folded_row& row, const folded_rows& f, std::int64_t squared_totals) {
     std::int64_t weighted = 0;  // sum_j t_j x_ij, at most 25 x 2^28 x 2^15
-    for (std::size_t j = 0; j < row.counts.size(); ++j) {
-        if (row.counts[j] != 0) weighted += f.category_total[j] * row.counts[j];
+    for (const rated_cell& cell : cells_of(f, row)) {
+        weighted += f.category_total[static_cast<std::size_t>(cell.category)] * cell.count;
     }
     const __int128 sum = static_cast<__int128>(f.total) * weighted - static_cast<__int128>(row.ratings) * squared_totals;
     return static_cast<double>(sum);
@@ -52,10 +54,9 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
         const double times = static_cast<double>(row.times);
         const double n = static_cast<double>(row.ratings);
         sum_d += times * (static_cast<double>(row.ratings * row.ratings - row.squares) / n);
-        for (std::size_t j = 0; j < k; ++j) {
-            const std::int64_t x = row.counts[j];
-            if (x == 0) continue;
-            sum_z[j] += times * (static_cast<double>(x * (row.ratings - x)) / n);
+        for (const rated_cell& cell : cells_of(f, row)) {
+            const std::int64_t x = cell.count;
+            sum_z[static_cast<std::size_t>(cell.category)] += times * (static_cast<double>(x * (row.ratings - x)) / n);
         }
     }
     std::int64_t squared_totals = 0;
@@ -100,9 +101,6 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
     const double overall_d_factor = -n_subjects / overall_scale;
     const double overall_h_factor = 2 * overall_rest * n_subjects / (t * static_cast<double>(chance_numerator));
     std::vector<double> overall_terms(rows);
-    std::vector<std::vector<double>> category_terms(k, std::vector<double>(rows));
-    std::vector<double> zero_cell_terms(k, 0.0);
-    std::int64_t zero_cells_ratings = -1;
     for (std::size_t r = 0; r < rows; ++r) {
         const folded_row& row = f.rows[r];
         const double n = static_cast<double>(row.ratings);
@@ -110,24 +108,71 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
         const double d = static_cast<double>(row.ratings * row.ratings - row.squares) / n;
         overall_terms[r] = overall_d_factor * (d - mean_d) + overall_rest * spread -
                            overall_h_factor * chance_deviation(row, f, squared_totals);
-        // The term of category j for x_ij = x; a cell of 0 depends on n_i
-        // alone, so it is formed once for each number of ratings (the rows
-        // come ordered by it).
+    }
+
+    // The term of category j depends on x_ij and n_i only. The rows come
+    // ordered by n_i, so each run of rows with the same n_i (a block) is
+    // read twice: once for the weight of its cells of 0 in each category,
+    // then for the terms of its cells that are not 0. A cell of 0 enters
+    // once per block and category, as its term with the weight of all the
+    // block's rows where that category is 0, at the place of the first of
+    // those rows; where a block has one such row per category (always with
+    // two categories) the sums run exactly as over every row.
+    std::vector<std::vector<double>> category_weights(k);
+    std::vector<std::vector<double>> category_terms(k);
+    for (std::size_t j = 0; j < k; ++j) {
+        if (!(scale[j] > 0)) continue;
+        category_weights[j].reserve(rows);
+        category_terms[j].reserve(rows);
+    }
+    std::vector<std::int64_t> zero_weight(k);  // the block's subjects with x_ij = 0
+    std::vector<std::size_t> next_row(k);      // the row after category j's last cell that is not 0
+    std::vector<double> zero_term(k);
+    for (std::size_t start = 0; start < rows;) {
+        const std::int64_t ratings = f.rows[start].ratings;
+        const double n = static_cast<double>(ratings);
+        const double spread = static_cast<double>(f.subjects * ratings - f.total) / excess;
+        std::size_t end = start;
+        std::int64_t block_weight = 0;
+        std::fill(zero_weight.begin(), zero_weight.end(), 0);
+        for (; end < rows && f.rows[end].ratings == ratings; ++end) {
+            const folded_row& row = f.rows[end];
+            block_weight += row.times;
+            for (const rated_cell& cell : cells_of(f, row)) zero_weight[static_cast<std::size_t>(cell.category)] -= row.times;
+        }
         auto term = [&](std::size_t j, std::int64_t x) {
             const std::int64_t tj = f.category_total[j];
-            const double z = x == 0 ? 0.0 : static_cast<double>(x * (row.ratings - x)) / n;
-            const double balance = excess_share[j] * static_cast<double>(f.total * x - tj * row.ratings);
+            const double z = x == 0 ? 0.0 : static_cast<double>(x * (ratings - x)) / n;
+            const double balance = excess_share[j] * static_cast<double>(f.total * x - tj * ratings);
             return d_factor[j] * (z - mean_z[j]) + rest[j] * spread - balance_factor[j] * balance;
         };
-        if (row.ratings != zero_cells_ratings) {
-            zero_cells_ratings = row.ratings;
-            for (std::size_t j = 0; j < k; ++j) zero_cell_terms[j] = scale[j] > 0 ? term(j, 0) : 0.0;
+        auto add_zero_cells = [&](std::size_t j) {
+            category_weights[j].push_back(static_cast<double>(zero_weight[j]));
+            category_terms[j].push_back(zero_term[j]);
+            zero_weight[j] = 0;
+        };
+        for (std::size_t j = 0; j < k; ++j) {
+            zero_weight[j] += block_weight;
+            next_row[j] = start;
+            zero_term[j] = scale[j] > 0 ? term(j, 0) : 0.0;
+        }
+        for (std::size_t r = start; r < end; ++r) {
+            const folded_row& row = f.rows[r];
+            const double times = static_cast<double>(row.times);
+            for (const rated_cell& cell : cells_of(f, row)) {
+                const std::size_t j = static_cast<std::size_t>(cell.category);
+                const std::int64_t x = cell.count;
+                if (!(scale[j] > 0)) continue;
+                if (zero_weight[j] != 0 && r > next_row[j]) add_zero_cells(j);
+                next_row[j] = r + 1;
+                category_weights[j].push_back(times);
+                category_terms[j].push_back(term(j, x));
+            }
         }
         for (std::size_t j = 0; j < k; ++j) {
-            if (!(scale[j] > 0)) continue;
-            const std::int64_t x = row.counts[j];
-            category_terms[j][r] = x == 0 ? zero_cell_terms[j] : term(j, x);
+            if (zero_weight[j] != 0 && scale[j] > 0) add_zero_cells(j);
         }
+        start = end;
     }
 
     const std::vector<double> weights = row_weights(f);
@@ -144,7 +189,8 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
             out.category.push_back(value_only(classic.kappa[j], estimate_note::unused_category, df));
             continue;
         }
-        out.category.push_back(linearized_estimate(1 - rest[j], centred_squares(weights, category_terms[j]),
+        out.category.push_back(linearized_estimate(1 - rest[j],
+                                                   centred_squares(category_weights[j], category_terms[j]),
                                                    f.subjects, df, t_factor, too_few, exact_zero));
     }
     out.overall_classic = classic.kappa[k];

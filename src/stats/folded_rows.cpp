@@ -7,28 +7,60 @@
 namespace {
 
 // The canonical order: fewer ratings first, then the counts compared
-// category by category.
-bool comes_before(const folded_row& a, const folded_row& b) {
-    if (a.ratings != b.ratings) return a.ratings < b.ratings;
-    return a.counts < b.counts;
+// category by category. Compared on the cells that are not 0: where two
+// rows first differ, either both have a cell of the same category (the
+// smaller count comes first) or one has a cell where the other has 0 (the
+// row with the 0 comes first).
+bool comes_before(std::span<const rated_cell> a, std::int64_t a_ratings, std::span<const rated_cell> b,
+                  std::int64_t b_ratings) {
+    if (a_ratings != b_ratings) return a_ratings < b_ratings;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t c = 0; c < common; ++c) {
+        if (a[c].category != b[c].category) return a[c].category > b[c].category;
+        if (a[c].count != b[c].count) return a[c].count < b[c].count;
+    }
+    return a.size() < b.size();
 }
 
-// Sorts the distinct rows and forms the totals.
+// Sorts the distinct rows and forms the totals and the cells that are
+// not 0.
 folded_rows finish(std::vector<folded_row> all, int n_categories) {  // `all` distinct
-    std::sort(all.begin(), all.end(), comes_before);
+    // The cells of the rows as found, then the rows' order sorted on them.
+    std::vector<rated_cell> found;
+    std::vector<std::size_t> found_first(all.size() + 1, 0);
+    for (std::size_t r = 0; r < all.size(); ++r) {
+        found_first[r] = found.size();
+        const std::vector<std::int32_t>& counts = all[r].counts;
+        for (std::size_t j = 0; j < counts.size(); ++j) {
+            if (counts[j] != 0) found.push_back({static_cast<std::int32_t>(j), counts[j]});
+        }
+    }
+    found_first[all.size()] = found.size();
+    auto found_cells = [&](std::size_t r) {
+        return std::span<const rated_cell>(found).subspan(found_first[r], found_first[r + 1] - found_first[r]);
+    };
+    std::vector<std::size_t> order(all.size());
+    for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return comes_before(found_cells(a), all[a].ratings, found_cells(b), all[b].ratings);
+    });
+
     folded_rows f;
     f.n_categories = n_categories;
     f.category_total.assign(static_cast<std::size_t>(n_categories), 0);
-    f.rows = std::move(all);  // distinct already
-    for (const folded_row& row : f.rows) {
+    f.rows.reserve(all.size());
+    f.cells.reserve(found.size());
+    for (const std::size_t r : order) {
+        folded_row& row = f.rows.emplace_back(std::move(all[r]));  // distinct already
+        row.first_cell = f.cells.size();
+        for (const rated_cell& cell : found_cells(r)) {
+            f.cells.push_back(cell);
+            f.category_total[static_cast<std::size_t>(cell.category)] += row.times * cell.count;
+        }
+        row.end_cell = f.cells.size();
         f.subjects += row.times;
         f.total += row.times * row.ratings;
-        int used = 0;
-        for (std::size_t j = 0; j < row.counts.size(); ++j) {
-            if (row.counts[j] == 0) continue;
-            f.category_total[j] += row.times * row.counts[j];
-            ++used;
-        }
+        const std::size_t used = row.end_cell - row.first_cell;
         if (row.ratings >= 2) {
             f.paired_subjects += row.times;
             if (used > 1) f.paired_unanimous = false;

@@ -6,9 +6,16 @@
 // same order whatever the order of the subjects was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+// A cell of a row that is not 0.
+struct rated_cell {
+    std::int32_t category = 0;  // j, 0-based
+    std::int32_t count = 0;     // x_ij, 1 or more
+};
 
 // One distinct row of counts and its multiplicity.
 struct folded_row {
@@ -16,6 +23,8 @@ struct folded_row {
     std::int64_t ratings = 0;          // n_i, the sum of `counts`
     std::int64_t squares = 0;          // the sum of x_ij squared
     std::int64_t times = 0;            // the subjects that have this row, 1 or more
+    std::size_t first_cell = 0;        // its cells that are not 0: cells[first_cell] to cells[end_cell - 1]
+    std::size_t end_cell = 0;
 };
 
 struct folded_rows {
@@ -27,7 +36,13 @@ struct folded_rows {
     std::int64_t paired_subjects = 0;         // the subjects with two or more ratings
     std::int64_t single_subjects = 0;         // the subjects with one rating
     bool paired_unanimous = true;             // every subject with two or more ratings uses one category
+    std::vector<rated_cell> cells;            // the cells that are not 0, row by row, by category
 };
+
+// The cells of `row` (one of `f.rows`) that are not 0, by category.
+inline std::span<const rated_cell> cells_of(const folded_rows& f, const folded_row& row) {
+    return std::span<const rated_cell>(f.cells).subspan(row.first_cell, row.end_cell - row.first_cell);
+}
 
 // Folds the rows of counts `rows` (each of `n_categories` cells, all 0 or
 // more) into distinct rows in the canonical order, with their totals.

@@ -54,8 +54,8 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
         const double times = static_cast<double>(row.times);
         const double r = static_cast<double>(row.ratings);
         if (row.ratings >= 2) sum_apart += times * (disagreeing(row) / (r * (r - 1)));
-        for (std::size_t k = 0; k < q; ++k) {
-            if (row.counts[k] != 0) pi[k] += times * (static_cast<double>(row.counts[k]) / r);
+        for (const rated_cell& cell : cells_of(f, row)) {
+            pi[static_cast<std::size_t>(cell.category)] += times * (static_cast<double>(cell.count) / r);
         }
     }
     const double apart = sum_apart / n2;  // 1 - pa
@@ -87,8 +87,8 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
         }
         // pe_i - pe = (sum_k pi_k^2 - sum_k pi_k r_ik / r_i) / (q - 1)
         double chance = 0;
-        for (std::size_t k = 0; k < q; ++k) {
-            if (row.counts[k] != 0) chance += pi[k] * static_cast<double>(row.counts[k]);
+        for (const rated_cell& cell : cells_of(f, row)) {
+            chance += pi[static_cast<std::size_t>(cell.category)] * static_cast<double>(cell.count);
         }
         const double pe_gap = (sum_pi2 - chance / r) / (qd - 1);
         terms_ac1[i] = own_ac1 - 2 * (1 - ac1) * pe_gap / rest_ac1;
@@ -131,7 +131,9 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         weights[i] = static_cast<double>(row.times);
         sum_r += row.times * row.ratings;
         sum_apart += static_cast<double>(row.times) * (disagreeing(row) / static_cast<double>(row.ratings - 1));
-        for (std::size_t k = 0; k < q; ++k) paired_total[k] += row.times * row.counts[k];
+        for (const rated_cell& cell : cells_of(f, row)) {
+            paired_total[static_cast<std::size_t>(cell.category)] += row.times * cell.count;
+        }
     }
     if (paired < 1) {
         out.krippendorff_alpha = undefined_estimate(estimate_note::too_few_subjects, df);
@@ -165,8 +167,8 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         const double row_apart = disagreeing(row) / (r_mean * (r - 1)) - apart * spread;  // 1 - a_i
         // sum_k t'_k (R r_ik - t'_k r_i) = R sum_k t'_k r_ik - r_i sum_k t'_k^2
         std::int64_t weighted = 0;
-        for (std::size_t k = 0; k < q; ++k) {
-            if (row.counts[k] != 0) weighted += paired_total[k] * row.counts[k];
+        for (const rated_cell& cell : cells_of(f, row)) {
+            weighted += paired_total[static_cast<std::size_t>(cell.category)] * cell.count;
         }
         const __int128 chance =
             static_cast<__int128>(sum_r) * weighted - static_cast<__int128>(row.ratings) * squared_totals;
