@@ -102,13 +102,6 @@ struct section_line {
     std::set<int> notes;
 };
 
-// The characters of UTF-8 text, counted by their lead bytes.
-std::size_t characters(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // The first `count` characters of `text`.
 std::string first_characters(const std::string& text, std::size_t count) {
     std::size_t at = 0;
@@ -116,6 +109,30 @@ std::string first_characters(const std::string& text, std::size_t count) {
         if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) break;
     }
     return text.substr(0, at);
+}
+
+// A category's line name as the interval section shows a label of the
+// JSON file (valid UTF-8 there: any other byte is U+FFFD already): "Kappa, "
+// and the label with control characters (C0, DEL, C1) as \xHH for each of
+// their bytes, cut after 20 characters, without trailing blanks.
+std::string shown_name(const std::string& label) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string shown = "Kappa, ";
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto b = static_cast<unsigned char>(label[i]);
+        const bool c1 = b == 0xC2 && i + 1 < label.size() && static_cast<unsigned char>(label[i + 1]) <= 0x9F;
+        if (b < 0x20 || b == 0x7F || c1) {
+            for (std::size_t k = 0; k < (c1 ? 2u : 1u); ++k) {
+                const auto x = static_cast<unsigned char>(label[i + k]);
+                shown += {'\\', 'x', hex[x >> 4], hex[x & 15]};
+            }
+            i += c1 ? 1 : 0;
+        } else {
+            shown += label[i];
+        }
+    }
+    shown = first_characters(shown, 20);
+    return shown.substr(0, shown.find_last_not_of(' ') + 1);
 }
 
 struct interval_section {
@@ -381,7 +398,7 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     for (std::size_t j = 0; table && j < categories.size(); ++j) {
         const json& c = categories[j];
         std::string name = "Kappa, category # " + std::to_string(j + 1);
-        if (c.contains("label")) name = first_characters("Kappa, " + c["label"].get<std::string>(), 20);
+        if (c.contains("label")) name = shown_name(c["label"].get<std::string>());
         lines.push_back({name, &c, true});
     }
     lines.push_back({"Kappa, overall", &o, true});
@@ -396,9 +413,7 @@ std::string compare_json_with_report(const std::string& text, const std::string&
         const section_line& line = section.lines[i];
         const json& e = *lines[i].e;
         const std::string& label = lines[i].name;
-        if (characters(lines[i].name) == characters(line.name) || line.name.find('\\') == std::string::npos) {
-            expect(line.name, lines[i].name, "line " + std::to_string(i + 1) + " name");
-        }
+        expect(line.name, lines[i].name, "line " + std::to_string(i + 1) + " name");
         if (line.numbers.size() != 4) {
             if (d.empty()) d = "no interval line " + label;
             break;
