@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "run/utf8_text.h"
 
@@ -26,6 +28,16 @@ bool is_plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c !
 
 void append_escaped(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
+    // A short string of printable ASCII (most keys) goes over in one piece.
+    char quoted[64];
+    if (s.size() + 2 <= sizeof quoted &&
+        std::all_of(s.begin(), s.end(), [](char c) { return is_plain(static_cast<unsigned char>(c)); })) {
+        quoted[0] = '"';
+        std::memcpy(quoted + 1, s.data(), s.size());
+        quoted[s.size() + 1] = '"';
+        out.append(quoted, s.size() + 2);
+        return;
+    }
     out.push_back('"');
     std::size_t i = 0;
     while (i < s.size()) {

@@ -2,18 +2,28 @@
 #include "stats/folded_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
-// The canonical order: fewer ratings first, then the counts compared
-// category by category. Compared on the cells that are not 0: where two
-// rows first differ, either both have a cell of the same category (the
-// smaller count comes first) or one has a cell where the other has 0 (the
-// row with the 0 comes first).
-bool comes_before(std::span<const rated_cell> a, std::int64_t a_ratings, std::span<const rated_cell> b,
-                  std::int64_t b_ratings) {
-    if (a_ratings != b_ratings) return a_ratings < b_ratings;
+// A distinct row while folding: the first subject that has it (its counts
+// are read in place in the input), its totals and its sort key.
+struct found_row {
+    std::size_t subject = 0;
+    std::int64_t ratings = 0;
+    std::int64_t squares = 0;
+    std::int64_t times = 0;
+    std::size_t first_cell = 0;  // its cells that are not 0 in the found cells
+    std::size_t end_cell = 0;
+};
+
+// The canonical order between two rows of the same number of ratings,
+// compared on their cells that are not 0: where they first differ, either
+// both have a cell of the same category (the smaller count comes first)
+// or one has a cell where the other has 0 (the row with the 0 comes first).
+bool comes_before(std::span<const rated_cell> a, std::span<const rated_cell> b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t c = 0; c < common; ++c) {
         if (a[c].category != b[c].category) return a[c].category > b[c].category;
@@ -22,38 +32,174 @@ bool comes_before(std::span<const rated_cell> a, std::int64_t a_ratings, std::sp
     return a.size() < b.size();
 }
 
-// Sorts the distinct rows and forms the totals and the cells that are
-// not 0.
-folded_rows finish(std::vector<folded_row> all, int n_categories) {  // `all` distinct
-    // The cells of the rows as found, then the rows' order sorted on them.
-    std::vector<rated_cell> found;
-    std::vector<std::size_t> found_first(all.size() + 1, 0);
-    for (std::size_t r = 0; r < all.size(); ++r) {
-        found_first[r] = found.size();
-        const std::vector<std::int32_t>& counts = all[r].counts;
-        for (std::size_t j = 0; j < counts.size(); ++j) {
-            if (counts[j] != 0) found.push_back({static_cast<std::int32_t>(j), counts[j]});
+// The canonical order on the distinct rows: fewer ratings first, then the
+// counts compared category by category. `leading` holds the first
+// `key_categories` counts packed into one number, category 1 in the
+// highest bits, each in `key_bits` bits (enough for any count), so that
+// comparing it compares those counts; the rest are compared only when it
+// is the same.
+struct sort_key {
+    std::int64_t ratings = 0;
+    std::uint64_t leading = 0;
+    std::uint32_t row = 0;  // index in the found rows
+};
+
+// A slot of the table of distinct rows: the row's index plus 1 (0 when
+// free), its hash and its leading counts, compared before the rest.
+struct table_slot {
+    std::uint32_t row = 0;
+    std::uint32_t hash = 0;
+    std::uint64_t leading = 0;
+};
+
+// The counts that `leading_counts` packs exactly: the first four of 16-bit
+// counts (all 0 or more), none of wider ones.
+template <class Count>
+constexpr std::size_t packed_counts = 0;
+template <>
+constexpr std::size_t packed_counts<std::int16_t> = 4;
+
+template <class Count>
+std::uint64_t leading_counts(const Count* counts, std::size_t n_categories) {
+    std::uint64_t leading = 0;
+    for (std::size_t j = 0; j < std::min(n_categories, packed_counts<Count>); ++j) {
+        leading = (leading << 16) | static_cast<std::uint16_t>(counts[j]);
+    }
+    return leading;
+}
+
+// A hash of a row of counts from its leading counts and the rest: FNV-1a
+// over 64-bit words, the rest read four counts at a time when they are 16
+// bits, then its high bits mixed down.
+template <class Count>
+std::uint32_t row_hash(std::uint64_t leading, const Count* counts, std::size_t n_categories) {
+    constexpr std::uint64_t prime = 1099511628211u;
+    std::uint64_t h = (14695981039346656037u ^ leading) * prime;
+    std::size_t j = std::min(n_categories, packed_counts<Count>);
+    if constexpr (packed_counts<Count> > 0) {
+        for (; j + 4 <= n_categories; j += 4) {
+            std::uint64_t four = 0;
+            std::memcpy(&four, counts + j, sizeof four);
+            h = (h ^ four) * prime;
         }
     }
-    found_first[all.size()] = found.size();
-    auto found_cells = [&](std::size_t r) {
-        return std::span<const rated_cell>(found).subspan(found_first[r], found_first[r + 1] - found_first[r]);
+    for (; j < n_categories; ++j) h = (h ^ static_cast<std::uint64_t>(counts[j])) * prime;
+    return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15u) >> 32);
+}
+
+// Whether two rows of counts with the same leading counts are the same.
+template <class Count>
+bool same_counts(const Count* a, const Count* b, std::size_t n_categories) {
+    std::size_t j = std::min(n_categories, packed_counts<Count>);
+    if constexpr (packed_counts<Count> > 0) {
+        for (; j + 4 <= n_categories; j += 4) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, a + j, sizeof x);
+            std::memcpy(&y, b + j, sizeof y);
+            if (x != y) return false;
+        }
+    }
+    for (; j < n_categories; ++j) {
+        if (a[j] != b[j]) return false;
+    }
+    return true;
+}
+
+// The distinct rows of `rows` with their numbers of subjects, found with an
+// open-addressing table kept at most half full, then put in the canonical
+// order with their cells that are not 0 and the totals.
+template <class Rows>
+folded_rows fold_any(const Rows& rows, int n_categories) {
+    const std::size_t q = static_cast<std::size_t>(n_categories);
+    const auto counts_at = [&](std::size_t subject) { return rows[subject].data(); };
+
+    std::size_t slots = 16;
+    std::vector<table_slot> table(slots);
+    std::vector<found_row> found;
+    std::vector<rated_cell> found_cells;  // the cells that are not 0 of each found row, by category
+    // Room for the rows of a typical table at once (more are added as found).
+    const std::size_t expected = std::min<std::size_t>(rows.size(), 1024);
+    found.reserve(expected);
+    found_cells.reserve(expected * std::min<std::size_t>(q, 8));
+    std::int64_t most_ratings = 0;
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        const auto* const counts = counts_at(s);
+        const std::uint64_t leading = leading_counts(counts, q);
+        const std::uint32_t hash = row_hash(leading, counts, q);
+        std::size_t slot = hash & (slots - 1);
+        while (table[slot].row != 0 &&
+               (table[slot].hash != hash || table[slot].leading != leading ||
+                !same_counts(counts, counts_at(found[table[slot].row - 1].subject), q))) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot].row != 0) {
+            found[table[slot].row - 1].times += 1;
+            continue;
+        }
+        found_row& row = found.emplace_back();
+        row.subject = s;
+        row.times = 1;
+        row.first_cell = found_cells.size();
+        for (std::size_t j = 0; j < q; ++j) {
+            if (counts[j] == 0) continue;
+            const std::int64_t x = counts[j];
+            found_cells.push_back({static_cast<std::int32_t>(j), static_cast<std::int32_t>(x)});
+            row.ratings += x;
+            row.squares += x * x;
+        }
+        row.end_cell = found_cells.size();
+        most_ratings = std::max(most_ratings, row.ratings);
+        table[slot] = {static_cast<std::uint32_t>(found.size()), hash, leading};
+        if (2 * found.size() > slots) {
+            // Twice the slots, the rows placed again by their hashes.
+            slots *= 2;
+            std::vector<table_slot> larger(slots);
+            for (const table_slot& t : table) {
+                if (t.row == 0) continue;
+                std::size_t place = t.hash & (slots - 1);
+                while (larger[place].row != 0) place = (place + 1) & (slots - 1);
+                larger[place] = t;
+            }
+            table = std::move(larger);
+        }
+    }
+
+    // No count is above the most ratings of a row.
+    const int key_bits = std::max(1, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(most_ratings))));
+    const std::size_t key_categories = std::min(q, static_cast<std::size_t>(64 / key_bits));
+    const auto cells_found = [&](const found_row& row) {
+        return std::span<const rated_cell>(found_cells).subspan(row.first_cell, row.end_cell - row.first_cell);
     };
-    std::vector<std::size_t> order(all.size());
-    for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return comes_before(found_cells(a), all[a].ratings, found_cells(b), all[b].ratings);
+    std::vector<sort_key> order(found.size());
+    for (std::size_t r = 0; r < found.size(); ++r) {
+        std::uint64_t leading = 0;
+        for (const rated_cell& cell : cells_found(found[r])) {
+            const std::size_t j = static_cast<std::size_t>(cell.category);
+            if (j >= key_categories) break;
+            leading |= static_cast<std::uint64_t>(cell.count) << (key_bits * (key_categories - 1 - j));
+        }
+        order[r] = {found[r].ratings, leading, static_cast<std::uint32_t>(r)};
+    }
+    std::sort(order.begin(), order.end(), [&](const sort_key& a, const sort_key& b) {
+        if (a.ratings != b.ratings) return a.ratings < b.ratings;
+        if (a.leading != b.leading) return a.leading < b.leading;
+        return comes_before(cells_found(found[a.row]), cells_found(found[b.row]));
     });
 
     folded_rows f;
     f.n_categories = n_categories;
-    f.category_total.assign(static_cast<std::size_t>(n_categories), 0);
-    f.rows.reserve(all.size());
-    f.cells.reserve(found.size());
-    for (const std::size_t r : order) {
-        folded_row& row = f.rows.emplace_back(std::move(all[r]));  // distinct already
+    f.category_total.assign(q, 0);
+    f.rows.reserve(found.size());
+    f.cells.reserve(found_cells.size());
+    for (const sort_key& key : order) {
+        const found_row& source = found[key.row];
+        folded_row& row = f.rows.emplace_back();
+        row.ratings = source.ratings;
+        row.squares = source.squares;
+        row.times = source.times;
         row.first_cell = f.cells.size();
-        for (const rated_cell& cell : found_cells(r)) {
+        for (const rated_cell& cell : cells_found(source)) {
             f.cells.push_back(cell);
             f.category_total[static_cast<std::size_t>(cell.category)] += row.times * cell.count;
         }
@@ -71,58 +217,6 @@ folded_rows finish(std::vector<folded_row> all, int n_categories) {  // `all` di
     return f;
 }
 
-template <class Row>
-folded_row make_row(const Row& cells, int n_categories) {
-    folded_row row;
-    row.counts.assign(cells.begin(), cells.begin() + n_categories);
-    for (const std::int32_t x : row.counts) {
-        row.ratings += x;
-        row.squares += static_cast<std::int64_t>(x) * x;
-    }
-    row.times = 1;
-    return row;
-}
-
-// FNV-1a over the counts of a row.
-template <class Row>
-std::uint32_t row_hash(const Row& cells, int n_categories) {
-    std::uint32_t h = 2166136261u;
-    for (int j = 0; j < n_categories; ++j) {
-        h = (h ^ static_cast<std::uint32_t>(cells[static_cast<std::size_t>(j)])) * 16777619u;
-    }
-    return h;
-}
-
-template <class Row>
-bool same_counts(const Row& cells, const folded_row& row) {
-    for (std::size_t j = 0; j < row.counts.size(); ++j) {
-        if (cells[j] != row.counts[j]) return false;
-    }
-    return true;
-}
-
-// The distinct rows of `rows` with their numbers of subjects, found with an
-// open-addressing table at most half full (each slot holds a distinct
-// row's index plus 1, 0 when free), then put in the canonical order.
-template <class Rows>
-folded_rows fold_any(const Rows& rows, int n_categories) {
-    std::size_t slots = 16;
-    while (slots < 2 * rows.size()) slots *= 2;
-    std::vector<std::uint32_t> table(slots, 0);
-    std::vector<folded_row> distinct;
-    for (const auto& cells : rows) {
-        std::size_t slot = row_hash(cells, n_categories) & (slots - 1);
-        while (table[slot] != 0 && !same_counts(cells, distinct[table[slot] - 1])) slot = (slot + 1) & (slots - 1);
-        if (table[slot] != 0) {
-            distinct[table[slot] - 1].times += 1;
-            continue;
-        }
-        distinct.push_back(make_row(cells, n_categories));
-        table[slot] = static_cast<std::uint32_t>(distinct.size());
-    }
-    return finish(std::move(distinct), n_categories);
-}
-
 }  // namespace
 
 folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categories) {
@@ -131,6 +225,12 @@ folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categ
 
 folded_rows fold_rows(const std::vector<std::vector<std::int32_t>>& rows, int n_categories) {
     return fold_any(rows, n_categories);
+}
+
+std::vector<std::int32_t> counts_of(const folded_rows& f, const folded_row& row) {
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(f.n_categories), 0);
+    for (const rated_cell& cell : cells_of(f, row)) counts[static_cast<std::size_t>(cell.category)] = cell.count;
+    return counts;
 }
 
 double centred_squares(const std::vector<double>& weights, const std::vector<double>& values) {

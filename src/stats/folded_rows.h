@@ -17,9 +17,9 @@ struct rated_cell {
     std::int32_t count = 0;     // x_ij, 1 or more
 };
 
-// One distinct row of counts and its multiplicity.
+// One distinct row of counts and its multiplicity; its counts are its
+// cells that are not 0 (`cells_of`, `counts_of`).
 struct folded_row {
-    std::vector<std::int32_t> counts;  // x_ij, one per category
     std::int64_t ratings = 0;          // n_i, the sum of `counts`
     std::int64_t squares = 0;          // the sum of x_ij squared
     std::int64_t times = 0;            // the subjects that have this row, 1 or more
@@ -43,6 +43,9 @@ struct folded_rows {
 inline std::span<const rated_cell> cells_of(const folded_rows& f, const folded_row& row) {
     return std::span<const rated_cell>(f.cells).subspan(row.first_cell, row.end_cell - row.first_cell);
 }
+
+// The counts of `row` (one of `f.rows`), one per category.
+std::vector<std::int32_t> counts_of(const folded_rows& f, const folded_row& row);
 
 // Folds the rows of counts `rows` (each of `n_categories` cells, all 0 or
 // more) into distinct rows in the canonical order, with their totals.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "stats/interval_section.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string_view>
@@ -94,6 +95,11 @@ std::string level_text(double level) {
 }
 
 std::string line_name(std::string_view name) {
+    // Printable ASCII goes over as it is, one character a byte.
+    const std::string_view first = name.substr(0, name_characters);
+    if (std::all_of(first.begin(), first.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        return std::string(first);
+    }
     std::string shown;
     std::size_t count = 0;
     while (!name.empty() && count < name_characters) {

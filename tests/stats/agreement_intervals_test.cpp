@@ -435,14 +435,14 @@ TEST(ExtremeShares, TheOrderOfTheSubjectsChangesNoBit) {
     const folded_rows b = fold_rows(reversed, 3);
     ASSERT_EQ(a.rows.size(), 8u);
     for (std::size_t r = 0; r < a.rows.size(); ++r) {
-        EXPECT_EQ(a.rows[r].counts, b.rows[r].counts);
+        EXPECT_EQ(counts_of(a, a.rows[r]), counts_of(b, b.rows[r]));
         EXPECT_EQ(a.rows[r].times, b.rows[r].times);
         if (r > 0) {
             EXPECT_LE(a.rows[r - 1].ratings, a.rows[r].ratings);
         }
     }
-    EXPECT_EQ(a.rows.front().counts, (std::vector<std::int32_t>{0, 0, 2}));
-    EXPECT_EQ(a.rows.back().counts, (std::vector<std::int32_t>{4, 0, 0}));
+    EXPECT_EQ(counts_of(a, a.rows.front()), (std::vector<std::int32_t>{0, 0, 2}));
+    EXPECT_EQ(counts_of(a, a.rows.back()), (std::vector<std::int32_t>{4, 0, 0}));
     EXPECT_EQ(a.rows.back().times, 2);
     kappa_results classic;
     classic.kappa.assign(4, 0.0f);
