@@ -52,8 +52,6 @@ void put_subject(text_output& out, const imported_ratings& r, const imported_sub
 
 }  // namespace
 
-bool is_import_marker(std::string_view first_line) { return first_line.starts_with(import_marker); }
-
 void write_data_file(text_output& out, const imported_ratings& r, std::string_view ratings_path,
                      std::string_view title) {
     put_raw(out, import_marker);

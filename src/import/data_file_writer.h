@@ -13,10 +13,6 @@
 #include "import/ratings_import.h"
 #include "run/text_output.h"
 
-// True when `first_line` (the first line of an existing file) is the marker
-// line of an import, so that the file may be replaced by a new import.
-bool is_import_marker(std::string_view first_line);
-
 // Writes the data file of `ratings`, imported from `ratings_path`, with
 // `title` on its TITLE line.
 void write_data_file(text_output& out, const imported_ratings& ratings, std::string_view ratings_path,

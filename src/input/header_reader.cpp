@@ -99,7 +99,7 @@ std::vector<std::string> labels_of_an_import(text_input& in) {
     std::vector<std::string> labels;
     if (peek_char(in) == end_of_file) return labels;
     std::string_view text(in.buffer.get() + in.pos, in.end - in.pos);
-    if (!text.starts_with(import_marker)) return labels;
+    if (!is_import_marker(text)) return labels;
     // Carriage returns are dropped on reading: the lines end in LF.
     for (std::size_t at = text.find('\n'); at != std::string_view::npos;) {
         const std::size_t start = at + 1;

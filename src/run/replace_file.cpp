@@ -37,7 +37,7 @@ bool read_start(const std::string& name, std::size_t n, std::string& start) {
 // shorter) is one that an output of `role` may replace.
 bool is_own_file(std::string_view start, output_role role) {
     if (start.empty()) return true;
-    if (start.starts_with(import_marker)) return true;
+    if (is_import_marker(start)) return true;
     if (role == output_role::data_file) return false;
     const std::string title_line = std::string(title_string) + "\r\n";
     return start.starts_with(title_line) || start.starts_with(json_start);
