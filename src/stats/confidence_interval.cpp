@@ -105,6 +105,11 @@ std::string_view note_text(estimate_note note) {
         case estimate_note::too_few_subjects:
             return "fewer than two subjects with two or more ratings, no standard error";
         case estimate_note::not_computable: return "not computable for these data";
+        case estimate_note::raters_not_identified: return "raters are not identified in the count form";
+        case estimate_note::too_many_raters: return "more than 25 raters";
+        case estimate_note::not_two_raters: return "three raters or more: see Conger's kappa";
+        case estimate_note::two_raters_only: return "two raters: see Cohen's kappa";
+        case estimate_note::too_few_shared: return "fewer than two subjects rated by both raters, no standard error";
     }
     return "";
 }

@@ -15,6 +15,11 @@ enum class estimate_note {
     no_chance_disagreement,  // chance agreement pe = 1: the coefficient is undefined
     too_few_subjects,        // fewer than two subjects with two or more ratings
     not_computable,          // the numbers overflow or lose all meaning for these data
+    raters_not_identified,   // the count form names no raters: no coefficient of identified raters
+    too_many_raters,         // more than 25 raters: no coefficient of identified raters
+    not_two_raters,          // Cohen's kappa: the table has three raters or more (see Conger's kappa)
+    two_raters_only,         // Conger's kappa: the table has two raters (see Cohen's kappa)
+    too_few_shared,          // Cohen's kappa: fewer than two subjects rated by both raters
 };
 
 // One estimate. `has_value` false: nothing is known; `has_se` false: no

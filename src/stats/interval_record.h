@@ -22,4 +22,13 @@ struct agreement_intervals {
     estimate gwet_ac1;
     estimate brennan_prediger;
     estimate krippendorff_alpha;
+    estimate percent_agreement;        // subject-averaged agreement over the subjects with two or more ratings
+    estimate fleiss_subject_weighted;  // Fleiss' kappa with every subject weighted equally
+    bool ratings_vary = false;         // the subjects' numbers of ratings differ (the text then shows the above)
+    // The coefficients of identified raters: Cohen's kappa for two raters,
+    // Conger's kappa for three or more. Where the raters are not known or
+    // are more than 25, both are undefined with that note.
+    int raters = 0;                    // the raters of the table, 0 where they are not known
+    estimate cohen;
+    estimate conger;
 };

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: Apache-2.0
+// Benchmark scales of agreement coefficients (Landis and Koch 1977, Fleiss
+// 1981, Altman 1991) and Gwet's probabilistic benchmarking (Handbook of
+// Inter-Rater Reliability, 2014, chapter 6): each band's membership
+// probability under the normal distribution of the estimate, truncated to
+// [-1, 1].
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "stats/confidence_interval.h"
+
+enum class benchmark_scale { none, landis_koch, fleiss, altman };
+
+// One band of a scale: the estimates from `lower` to `upper`, each limit
+// inside the band or not as the paper prints it.
+struct benchmark_band {
+    std::string_view name;
+    double lower = -1;
+    double upper = 1;
+    bool lower_inside = true;
+    bool upper_inside = true;
+};
+
+// The bands of `scale`, the highest first (none for benchmark_scale::none).
+std::span<const benchmark_band> bands_of(benchmark_scale scale);
+
+// The scale's name as the report prints it ("Landis and Koch").
+std::string_view scale_title(benchmark_scale scale);
+
+// The estimates that lie within this distance of a limit count as on it.
+inline constexpr double band_tolerance = 1e-12;
+
+struct benchmark_result {
+    bool has_band = false;         // the estimate has a value
+    std::size_t band = 0;          // the band it falls in, an index into bands_of
+    bool has_probabilities = false;  // the estimate has a standard error
+    std::vector<double> probabilities;  // each band's membership probability, the highest band first
+    std::vector<double> cumulative;     // their sums from the highest band down
+    bool has_benchmark = false;         // has_probabilities
+    std::size_t benchmark_band = 0;     // the highest band whose cumulative probability reaches level
+};
+
+// The bands of `e` on `scale` at `level` percent. A standard error of 0
+// puts probability 1 on the estimate's band.
+benchmark_result benchmark(benchmark_scale scale, const estimate& e, double level);
