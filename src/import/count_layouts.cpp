@@ -331,6 +331,7 @@ imported_ratings import_crosstab(row_reader& rows, const command_options& option
     const std::vector<std::uint16_t> category = order_categories(labels);
     if (!reason.empty()) {
         row_gatherer gathered;
+        rater_gatherer by_rater;
         for (std::size_t a = 0; a < named; ++a) {
             for (std::size_t b = 0; b < named; ++b) {
                 const std::int64_t x = table[a * named + b];
@@ -338,9 +339,14 @@ imported_ratings import_crosstab(row_reader& rows, const command_options& option
                 rated_cell cells[2] = {{label_of[a], 1}, {label_of[b], 1}};
                 if (a == b) cells[0].count = 2;
                 gather_row(gathered, std::span<rated_cell>(cells, a == b ? 1 : 2), x);
+                rater_cell pair[2] = {{0, label_of[a]}, {1, label_of[b]}};
+                gather_rater_row(by_rater, pair, x);
             }
         }
-        finish_direct(r, std::move(gathered), category, labels, reason);
+        // The rows' rater and the columns' rater.
+        r.raters = {"Rater 1", "Rater 2"};
+        r.rater_names = true;
+        finish_direct(r, std::move(gathered), category, labels, reason, &by_rater);
         return r;
     }
     // The contingency form: rows and columns in the order of the categories,

@@ -109,6 +109,7 @@ bool run_import(const command_options& options, text_output& console_out, run_fi
         imported = import_ratings(table, options, ratings);
     }
     files.labels.assign(imported.categories.begin(), imported.categories.end());
+    files.table_raters = imported.raters_known ? imported.rater_count : 0;
     if (imported.direct && options.output) {
         fatal_error("Table " + quoted(ratings) + " does not fit a data file (" + imported.analysis.reason +
                     "): leave out --output, and it is analysed directly...");

@@ -11,6 +11,7 @@
 
 #include "run/command_line.h"
 #include "stats/folded_rows.h"
+#include "stats/rater_rows.h"
 
 // A subject of the table: its identifier (empty without one) and the line
 // on which its row, or its first row, begins.
@@ -31,6 +32,12 @@ struct direct_analysis {
     std::int64_t subjects = 0;        // the subjects with a rating
     std::int64_t least_ratings = 0;   // the fewest and the most ratings of one subject
     std::int64_t most_ratings = 0;
+    // The ratings by rater, raters sorted by name (so that the order of the
+    // rows changes nothing): kept for 25 raters or fewer, and with
+    // --per-rater for any number.
+    bool has_raters = false;
+    rater_rows raters;
+    std::vector<std::string> rater_names;  // in the order of `raters`
 };
 
 // The ratings ready for the data file, or a table analysed directly.

@@ -96,6 +96,19 @@ void gather_code_rows(code_rows&& rows, row_gatherer& gathered) {
     rows = code_rows();
 }
 
+// The distinct rows of codes as rows of ratings by rater (rater, label number).
+void gather_rater_codes(const code_rows& rows, rater_gatherer& by_rater) {
+    std::vector<rater_cell> cells;
+    for (std::size_t r = 0; r < rows.times.size(); ++r) {
+        cells.clear();
+        const std::uint16_t* codes = rows.codes.data() + r * rows.width;
+        for (std::size_t k = 0; k < rows.width; ++k) {
+            if (codes[k] > 0) cells.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(codes[k]) - 1});
+        }
+        gather_rater_row(by_rater, cells, rows.times[r]);
+    }
+}
+
 imported_ratings import_wide(row_reader& rows, const command_options& options, const message_start& m) {
     imported_ratings r;
     r.layout = table_layout::wide;
@@ -147,8 +160,11 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     // count form the counts of each label number, 25 a subject. From the
     // first row that breaks a limit (or from the start with --direct) the
     // rows are gathered as counts and dropped.
-    bool direct = options.direct;
+    // --per-rater needs every rating's rater, which the count form drops.
+    bool direct = options.direct || (options.per_rater && count_form);
     row_gatherer gathered;
+    rater_gatherer by_rater;  // the direct analysis's ratings by rater (count form: with --per-rater)
+    std::vector<rater_cell> rater_row_cells;
     std::vector<std::uint16_t> codes;
     std::array<std::uint16_t, max_code_form_raters> row_codes{};  // the codes of the row in progress
     std::vector<std::int64_t> counts(max_categories);
@@ -163,6 +179,7 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     }
     table_size size;
     size.count_form = count_form;
+    size.raters_known = true;
     // The label numbers of the last row with a rating, for the totals row's
     // sign (the code form keeps its codes instead).
     std::vector<std::int32_t> last_labels;
@@ -208,10 +225,13 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
         const row_place at{m, row.line};
         if (count_form && direct) {
             // Counts of any label number, kept sparse.
+            std::int32_t rater = 0;
+            rater_row_cells.clear();
             for (const auto& [from, to] : runs) {
-                for (std::size_t c = from; c < to; ++c) {
+                for (std::size_t c = from; c < to; ++c, ++rater) {
                     const std::int32_t n = label_number(labels, cells[c], at, c);
                     if (n < 0) continue;
+                    if (options.per_rater) rater_row_cells.push_back({rater, n});
                     const auto u = static_cast<std::size_t>(n);
                     if (u >= counts.size()) counts.resize(std::max(u + 1, 2 * counts.size()));
                     if (counts[u]++ == 0) touched.push_back(n);
@@ -275,6 +295,7 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
             }
             touched.clear();
             gather_row(gathered, row_cells, 1);
+            if (options.per_rater) gather_rater_row(by_rater, rater_row_cells, 1);
             return;
         }
         if (!r.count_form) codes.insert(codes.end(), row_codes.begin(), row_codes.begin() + static_cast<std::ptrdiff_t>(raters));
@@ -355,8 +376,12 @@ imported_ratings import_wide(row_reader& rows, const command_options& options, c
     const std::string reason = end_of_reading(m, options, size);
     if (!reason.empty()) {
         if (!direct) go_direct();
-        if (!count_form) gather_code_rows(std::move(distinct_codes), gathered);
-        finish_direct(r, std::move(gathered), order_categories(labels), labels, reason);
+        if (!count_form) {
+            gather_rater_codes(distinct_codes, by_rater);
+            gather_code_rows(std::move(distinct_codes), gathered);
+        }
+        finish_direct(r, std::move(gathered), order_categories(labels), labels, reason,
+                      !count_form || options.per_rater ? &by_rater : nullptr);
         return r;
     }
     const std::vector<std::uint16_t> category = order_categories(labels);
@@ -756,6 +781,7 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
     r.rater_count = raters;
     if (raters < 2) fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater") + ", at least 2 are needed");
     size.count_form = raters > max_code_form_raters;
+    size.raters_known = true;
     size.categories = static_cast<std::int64_t>(labels.labels.size());
     const std::string reason = end_of_reading(m, options, size);
     if (!reason.empty()) {
@@ -810,6 +836,10 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
         row_gatherer gathered;
         std::vector<rated_cell> cells;
         std::vector<std::uint64_t> pairs_of;  // a subject's rows: rater, then label
+        // The ratings by rater: for 25 raters or fewer, and with --per-rater.
+        const bool keep_raters = raters <= max_code_form_raters || options.per_rater;
+        rater_gatherer by_rater;
+        std::vector<rater_cell> rater_row_cells;
         for (std::size_t s = 0; s < n_subjects; ++s) {
             const long_subject& subject = subjects[s];
             pairs_of.clear();
@@ -842,8 +872,18 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
                 }
             }
             gather_row(gathered, cells, 1);
+            if (keep_raters) {
+                rater_row_cells.clear();
+                for (const std::uint64_t p : pairs_of) {
+                    const auto label = static_cast<std::int32_t>(p & 0xFFFF);
+                    if (label != no_label) rater_row_cells.push_back({static_cast<std::int32_t>(p >> 16), label});
+                }
+                gather_rater_row(by_rater, rater_row_cells, 1);
+            }
         }
-        finish_direct(r, std::move(gathered), order_categories(labels), labels, reason);
+        r.raters.assign(rater_names.begin(), rater_names.end());
+        finish_direct(r, std::move(gathered), order_categories(labels), labels, reason,
+                      keep_raters ? &by_rater : nullptr);
         return r;
     }
     r.raters.assign(rater_names.begin(), rater_names.end());

@@ -447,12 +447,16 @@ struct table_size {
     std::int64_t most_ratings = 0;   // of one subject
     bool count_form = false;         // its data file would be in the count form
     std::int64_t largest_count = 0;  // the largest count of one category of one subject (counts layout)
+    bool raters_known = false;       // the table names its raters (wide and long layouts)
 };
 
 // Why a table of `size` is analysed directly, or "" when it fits a data
 // file; the first limit broken, in the order below, with the final numbers.
 inline std::string direct_reason(const command_options& options, const table_size& size) {
     if (options.direct) return "--direct";
+    if (options.per_rater && size.raters_known && size.count_form) {
+        return "--per-rater with more than 25 raters, whom a data file in the count form does not name";
+    }
     if (size.subjects > max_subjects) {
         return std::to_string(size.subjects) + " subjects are more than a data file holds (5500)";
     }
@@ -485,7 +489,7 @@ inline bool past_limits(const table_size& size) {
 // categories numbered as read) folded with the categories in their order
 // (`category`, from order_categories: each number read's category from 1).
 inline void finish_direct(imported_ratings& r, row_gatherer&& gathered, const std::vector<std::uint16_t>& category,
-                          const label_set& labels, std::string reason) {
+                          const label_set& labels, std::string reason, rater_gatherer* by_rater = nullptr) {
     std::vector<std::int32_t> category_of(category.size());
     for (std::size_t c = 0; c < category.size(); ++c) category_of[c] = static_cast<std::int32_t>(category[c]) - 1;
     r.categories.assign(labels.labels.begin(), labels.labels.end());
@@ -497,6 +501,26 @@ inline void finish_direct(imported_ratings& r, row_gatherer&& gathered, const st
     r.analysis.most_ratings = r.analysis.rows.rows.empty() ? 0 : r.analysis.rows.rows.back().ratings;
     r.cells = {};
     r.subjects = {};
+    if (by_rater != nullptr) {
+        // Raters named by the table are sorted by name; raters named by
+        // their column keep the columns' order.
+        const std::size_t n = r.rater_count;
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        if (r.rater_names) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&r](std::size_t a, std::size_t b) { return r.raters[a] < r.raters[b]; });
+        }
+        std::vector<std::int32_t> rater_of(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            rater_of[order[i]] = static_cast<std::int32_t>(i);
+            r.analysis.rater_names.push_back(r.rater_names ? r.raters[order[i]]
+                                                           : "column " + std::to_string(r.rater_columns[order[i]]));
+        }
+        r.analysis.raters = fold_rater_rows(std::move(*by_rater), static_cast<int>(n), static_cast<int>(category.size()),
+                                            rater_of, category_of);
+        r.analysis.has_raters = true;
+    }
 }
 
 // The cells (category, count) of a row of codes (label number + 1, 0 for

@@ -12,7 +12,9 @@ void read_code_form(run_context& ctx) {
         for (int rater = 0; rater < ctx.n_raters; ++rater) {
             std::int16_t code = read_code(ctx, row);
             if (code > 0) ++subject[code - 1];
+            if (ctx.keep_raters) ctx.rater_codes.push_back(code);
         }
+        if (ctx.keep_raters) ctx.rater_times.push_back(1);
         end_data_row(ctx, row);
     }
 }

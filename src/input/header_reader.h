@@ -26,3 +26,6 @@ bool starts_like_a_table(text_input& in);
 // with the import's marker line and the first read brought in all of them
 // (category 1 first); otherwise none.
 std::vector<std::string> labels_of_an_import(text_input& in);
+
+// The same for its raters ("Rater 1 = R1", ...), rater 1 first.
+std::vector<std::string> raters_of_an_import(text_input& in);

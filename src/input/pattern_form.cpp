@@ -24,6 +24,10 @@ void read_pattern_form(run_context& ctx) {
         for (int rater = 0; rater < ctx.n_raters; ++rater) pattern_codes[rater] = read_code(ctx, row);
         int frequency = read_count(ctx, row);
         if (next_subject + frequency > ctx.n_subjects) fail_run(ctx, messages::too_many_subjects);
+        if (ctx.keep_raters && frequency > 0) {
+            ctx.rater_codes.insert(ctx.rater_codes.end(), pattern_codes.begin(), pattern_codes.begin() + ctx.n_raters);
+            ctx.rater_times.push_back(frequency);
+        }
         for (; frequency > 0; --frequency, ++next_subject) {
             auto subject = ctx.counts.rows[next_subject];
             for (int rater = 0; rater < ctx.n_raters; ++rater) {

@@ -85,6 +85,16 @@ void set_level(command_options& o, std::string_view value, std::string& error) {
     o.level_given = true;
 }
 
+void set_benchmark(command_options& o, std::string_view value, std::string& error) {
+    for (const benchmark_scale scale : {benchmark_scale::landis_koch, benchmark_scale::fleiss, benchmark_scale::altman}) {
+        if (value == scale_name(scale)) {
+            o.benchmark = scale;
+            return;
+        }
+    }
+    error = "landis-koch, fleiss or altman";
+}
+
 void set_layout(command_options& o, std::string_view value, std::string& error) {
     for (const table_layout layout : {table_layout::wide, table_layout::long_form, table_layout::counts,
                                       table_layout::crosstab}) {
@@ -168,6 +178,12 @@ const option_spec option_table[] = {
     {{"--level", "PERCENT", "the level of the intervals, 50 to 99.9 (default 95)"},
      false,
      set_level},
+    {{"--per-rater", "", "add each rater's agreement with the others and Cohen's kappa of each pair"},
+     false,
+     [](command_options& o, std::string_view, std::string&) { o.per_rater = true; }},
+    {{"--benchmark", "SCALE", "name the band of each coefficient: landis-koch, fleiss or altman"},
+     false,
+     set_benchmark},
     {{"--help", "", "show this text and exit"},
      false,
      [](command_options& o, std::string_view, std::string&) { o.help = true; }},
@@ -248,6 +264,14 @@ command_options parse_command_line(int argc, const char* const* argv) {
         o.usage_error = usage_error("option '--level' goes only with --ci or --json");
         return o;
     }
+    if (o.per_rater && !o.intervals && !o.json) {
+        o.usage_error = usage_error("option '--per-rater' goes only with --ci or --json");
+        return o;
+    }
+    if (o.benchmark != benchmark_scale::none && !o.intervals && !o.json) {
+        o.usage_error = usage_error("option '--benchmark' goes only with --ci or --json");
+        return o;
+    }
     if (!o.import_file) {
         if (!given.empty()) o.usage_error = usage_error("option " + quoted(given.front()) + " goes only with --import");
         return o;
@@ -306,7 +330,7 @@ std::vector<option_info> option_list() {
 
 std::string usage_text() {
     std::string text =
-        "Usage: agreon [--ci] [--json] [--level PERCENT] [DATAFILE]\n"
+        "Usage: agreon [--ci] [--json] [--level PERCENT] [--per-rater] [--benchmark SCALE] [DATAFILE]\n"
         "       agreon --import RATINGS [--layout LAYOUT] [--direct] [OPTION]...\n"
         "       agreon --help | -h | --version\n"
         "\n"

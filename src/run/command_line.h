@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/benchmark_bands.h"
+
 // How a table of ratings is laid out.
 enum class table_layout {
     wide,      // a row per subject, a column per rater
@@ -54,6 +56,8 @@ struct command_options {
     bool json = false;                       // --json: the results as JSON beside the report
     double level = 95;                       // --level PERCENT, 50 to 99.9
     bool level_given = false;
+    bool per_rater = false;                  // --per-rater: the section of each rater's agreement
+    benchmark_scale benchmark = benchmark_scale::none;  // --benchmark SCALE
 
     // Empty, or the one-line message of a usage error (exit status 2).
     std::string usage_error;

@@ -20,6 +20,8 @@
 #include "stats/direct_kappa.h"
 #include "stats/interval_section.h"
 #include "stats/other_coefficients.h"
+#include "stats/per_rater_section.h"
+#include "stats/rater_agreement.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ std::string shown_label(std::string_view label) {
 }  // namespace
 
 void write_direct_report(text_output& out, const direct_table& table, const direct_results& results,
-                         const agreement_intervals* intervals) {
+                         const agreement_intervals* intervals, const extra_sections& extra) {
     const imported_ratings& imported = table.imported;
     const direct_analysis& analysis = imported.analysis;
     const folded_rows& rows = analysis.rows;
@@ -110,7 +112,9 @@ void write_direct_report(text_output& out, const direct_table& table, const dire
     put_fixed3(out, results.mean_ratings);
     put_text(out, ")\n");
     write_direct_results(out, results);
-    if (intervals != nullptr) write_interval_section(out, *intervals, imported.categories);
+    if (intervals == nullptr) return;
+    write_interval_section(out, *intervals, imported.categories, extra.benchmark);
+    if (extra.raters != nullptr) write_per_rater_section(out, *extra.raters, imported.categories);
 }
 
 std::string run_direct(const command_options& options, run_files& files, const direct_table& table) {
@@ -129,15 +133,35 @@ std::string run_direct(const command_options& options, run_files& files, const d
             fatal_error(table_text + ": " + std::string(kappa_status_message(results.status)));
         }
         agreement_intervals intervals;
+        per_rater_report raters;
         if (options.intervals || options.json) {
             kappa_intervals(rows, results.kappa, options.level, intervals);
             other_coefficients(rows, intervals);
+            const direct_analysis& analysis = table.imported.analysis;
+            if (!table.imported.raters_known) {
+                raters_not_identified(intervals);
+                raters.why_not = estimate_note::raters_not_identified;
+            } else if (analysis.has_raters) {
+                rater_kappas(analysis.raters, intervals);
+                if (options.per_rater) {
+                    raters.identified = true;
+                    raters.names = analysis.rater_names;
+                    raters.results = per_rater(analysis.raters, true);
+                }
+            } else {
+                // More than 25 raters, whose ratings are kept only for --per-rater.
+                intervals.raters = static_cast<int>(table.imported.rater_count);
+                intervals.cohen = undefined_estimate(estimate_note::too_many_raters, intervals.df);
+                intervals.conger = undefined_estimate(estimate_note::too_many_raters, intervals.df);
+                raters.why_not = estimate_note::too_many_raters;
+            }
         }
+        const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr};
         if (options.json) {
             json_text = direct_results_json(table, {"", files.report_name, layout_name(table.imported.layout)},
-                                            results, intervals);
+                                            results, intervals, extra);
         }
-        write_direct_report(out, table, results, options.intervals ? &intervals : nullptr);
+        write_direct_report(out, table, results, options.intervals ? &intervals : nullptr, extra);
         close_output(out);
         if (out.write_failed) {
             discard_output(files.report);

@@ -10,6 +10,8 @@
 #include "run/json_writer.h"
 #include "run/run_context.h"
 #include "stats/agreement_intervals.h"
+#include "stats/benchmark_bands.h"
+#include "stats/per_rater_section.h"
 #include "stats/direct_kappa.h"
 #include "stats/kappa.h"
 #include "stats/normal_tail.h"
@@ -75,11 +77,48 @@ void put_test(json_writer& w, const critical_ratio& test) {
     put_bool(w, !tail_prefix(test.p).empty());
 }
 
-void put_coefficient(json_writer& w, std::string_view name, const estimate& e) {
+// "benchmark" of an estimate on the scale of --benchmark: its band, the
+// benchmark band, and every band's probability and cumulative probability,
+// the highest band first.
+void put_benchmark(json_writer& w, benchmark_scale scale, const estimate& e, double level) {
+    if (scale == benchmark_scale::none) return;
+    const std::span<const benchmark_band> bands = bands_of(scale);
+    const benchmark_result b = benchmark(scale, e, level);
+    put_key(w, "benchmark");
+    open_object(w);
+    put_key(w, "band");
+    if (b.has_band) {
+        put_string(w, bands[b.band].name);
+    } else {
+        put_null(w);
+    }
+    put_key(w, "benchmark_band");
+    if (b.has_benchmark) {
+        put_string(w, bands[b.benchmark_band].name);
+    } else {
+        put_null(w);
+    }
+    for (const auto& [key, values] : {std::pair<std::string_view, const std::vector<double>*>{"cumulative", &b.cumulative},
+                                      {"probabilities", &b.probabilities}}) {
+        put_key(w, key);
+        if (!b.has_probabilities) {
+            put_null(w);
+            continue;
+        }
+        open_array(w);
+        for (const double p : *values) put_double10(w, p);
+        close_array(w);
+    }
+    close_object(w);
+}
+
+void put_coefficient(json_writer& w, std::string_view name, const estimate& e, benchmark_scale scale = benchmark_scale::none,
+                     double level = 95) {
     put_key(w, name);
     open_object(w);
     put_value(w, "value", e);
     put_interval(w, e);
+    put_benchmark(w, scale, e, level);
     close_object(w);
 }
 
@@ -106,14 +145,99 @@ void put_analysis(json_writer& w, std::string_view analysis, std::string_view la
     }
 }
 
-// "level" and "df" of the intervals, then the other coefficients.
-void put_coefficients(json_writer& w, const agreement_intervals& intervals) {
+// The other coefficients, with their bands on the scale of --benchmark
+// (none for percent agreement); then "benchmark" (the scale and its bands)
+// and "per_rater" when asked for.
+void put_coefficients(json_writer& w, const agreement_intervals& intervals, const extra_sections& extra) {
+    const benchmark_scale scale = extra.benchmark;
+    const double level = intervals.level;
     put_key(w, "coefficients");
     open_object(w);
-    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1);
-    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger);
-    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha);
+    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1, scale, level);
+    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger, scale, level);
+    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha, scale, level);
+    put_coefficient(w, "percent_agreement", intervals.percent_agreement);
+    put_coefficient(w, "fleiss_subject_weighted", intervals.fleiss_subject_weighted, scale, level);
+    put_coefficient(w, "cohen", intervals.cohen, scale, level);
+    put_coefficient(w, "conger", intervals.conger, scale, level);
     close_object(w);
+    if (scale != benchmark_scale::none) {
+        put_key(w, "benchmark");
+        open_object(w);
+        put_key(w, "scale");
+        put_string(w, scale_name(scale));
+        put_key(w, "bands");
+        open_array(w);
+        for (const benchmark_band& band : bands_of(scale)) put_string(w, band.name);
+        close_array(w);
+        close_object(w);
+    }
+    if (extra.raters == nullptr) return;
+    const per_rater_report& report = *extra.raters;
+    put_key(w, "per_rater_note");
+    if (report.identified) {
+        put_null(w);
+    } else {
+        put_string(w, note_text(report.why_not));
+    }
+    put_key(w, "per_rater");
+    if (!report.identified) {
+        put_null(w);
+        return;
+    }
+    const per_rater_results& r = report.results;
+    const auto put_known = [&w](std::string_view key, bool known, double value) {
+        put_key(w, key);
+        if (known) {
+            put_double10(w, value);
+        } else {
+            put_null(w);
+        }
+    };
+    open_array(w);
+    for (std::size_t g = 0; g < r.raters.size(); ++g) {
+        const rater_summary& s = r.raters[g];
+        open_object(w);
+        put_key(w, "number");
+        put_integer(w, static_cast<long long>(g) + 1);
+        put_key(w, "name");
+        put_string(w, report.names[g]);
+        put_key(w, "subjects");
+        put_integer(w, s.subjects);
+        put_key(w, "ratings");
+        open_array(w);
+        for (const std::int64_t n : s.category_ratings) put_integer(w, n);
+        close_array(w);
+        put_key(w, "pairs");
+        put_integer(w, s.pairs);
+        put_key(w, "agreeing");
+        put_integer(w, s.agreeing);
+        put_known("agreement", s.has_agreement, s.agreement);
+        put_known("corrected", s.has_corrected, s.corrected);
+        const bool without = s.subjects > 0 && s.has_kappa_without;
+        put_known("kappa_without", without, s.kappa_without);
+        put_known("change", without && r.has_pooled_kappa, s.change);
+        put_key(w, "cohen");
+        if (!r.has_pairs) {
+            put_null(w);
+        } else {
+            open_array(w);
+            for (std::size_t h = 0; h < r.raters.size(); ++h) {
+                if (h == g) continue;
+                const pair_kappa& p = pair_of(r, static_cast<int>(g), static_cast<int>(h));
+                open_object(w);
+                put_key(w, "rater");
+                put_integer(w, static_cast<long long>(h) + 1);
+                put_key(w, "shared");
+                put_integer(w, p.shared);
+                put_known("kappa", p.has_value, p.value);
+                close_object(w);
+            }
+            close_array(w);
+        }
+        close_object(w);
+    }
+    close_array(w);
 }
 
 // The z, p and floor of a direct analysis.
@@ -129,7 +253,8 @@ void put_direct_test(json_writer& w, double z, double p) {
 }  // namespace
 
 std::string results_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
-                         const agreement_intervals& intervals, const std::vector<std::string>& labels) {
+                         const agreement_intervals& intervals, const std::vector<std::string>& labels,
+                         const extra_sections& extra) {
     const std::size_t k = static_cast<std::size_t>(ctx.n_categories);
     json_writer w;
     w.text.reserve(1024 + 512 * k);
@@ -182,6 +307,7 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
         put_test(w, category_ratio(classic.kappa[j], classic.se0[j]));
         put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
+        put_benchmark(w, extra.benchmark, intervals.category[j], intervals.level);
         close_object(w);
     }
     close_array(w);
@@ -199,16 +325,17 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
     put_test(w, overall_ratio(classic.kappa[k], classic.se0[k]));
     put_value(w, "estimate", intervals.overall);
     put_interval(w, intervals.overall);
+    put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
     close_object(w);
 
-    put_coefficients(w, intervals);
+    put_coefficients(w, intervals, extra);
     close_object(w);
     w.text.push_back('\n');
     return std::move(w.text);
 }
 
 std::string direct_results_json(const direct_table& table, const json_names& names, const direct_results& r,
-                                const agreement_intervals& intervals) {
+                                const agreement_intervals& intervals, const extra_sections& extra) {
     const imported_ratings& imported = table.imported;
     const std::size_t k = static_cast<std::size_t>(r.n_categories);
     json_writer w;
@@ -265,6 +392,7 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
         put_direct_test(w, r.z[j], r.p[j]);
         put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
+        put_benchmark(w, extra.benchmark, intervals.category[j], intervals.level);
         close_object(w);
     }
     close_array(w);
@@ -282,8 +410,9 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
     put_direct_test(w, r.z[k], r.p[k]);
     put_value(w, "estimate", intervals.overall);
     put_interval(w, intervals.overall);
+    put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
     close_object(w);
-    put_coefficients(w, intervals);
+    put_coefficients(w, intervals, extra);
     close_object(w);
     w.text.push_back('\n');
     return std::move(w.text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct agreement_intervals;
+struct extra_sections;
 struct kappa_results;
 struct run_context;
 
@@ -25,16 +26,18 @@ struct direct_table;
 // float's shortest decimal), the linearized standard errors, intervals and
 // other coefficients (10 significant digits), null where undefined, with a
 // note giving the reason. `labels`, when not empty, holds one label per
-// category.
+// category. `extra` adds each estimate's benchmark bands (--benchmark) and
+// the raters' figures (--per-rater).
 std::string results_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
-                         const agreement_intervals& intervals, const std::vector<std::string>& labels);
+                         const agreement_intervals& intervals, const std::vector<std::string>& labels,
+                         const extra_sections& extra);
 
 // The results of a table analysed directly: the same keys, the results
 // section's numbers in double (10 significant digits), "analysis"
 // "direct", "data_file" and "table" null, "raters" null where the layout
 // names none.
 std::string direct_results_json(const direct_table& table, const json_names& names, const direct_results& results,
-                                const agreement_intervals& intervals);
+                                const agreement_intervals& intervals, const extra_sections& extra);
 
 // The document of a failed run: status "error" and the message.
 std::string error_json(const json_names& names, std::string_view message);

@@ -24,6 +24,9 @@
 #include "stats/kappa.h"
 #include "stats/agreement_intervals.h"
 #include "stats/interval_section.h"
+#include "stats/per_rater_section.h"
+#include "stats/rater_agreement.h"
+#include "stats/rater_rows.h"
 #include "stats/results_section.h"
 
 namespace {
@@ -153,12 +156,14 @@ void open_run_files(run_context& ctx, run_files& files) {
     write_title_line(ctx.out_file);
 }
 
-void read_input(run_context& ctx, run_files& files) {
+void read_input(run_context& ctx, run_files& files, bool keep_raters) {
     open_run_files(ctx, files);
+    ctx.keep_raters = keep_raters;
     // A spreadsheet or an editor may start the file with a byte-order mark.
     if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
     ctx.starts_like_table = starts_like_a_table(ctx.in_file);
     ctx.labels = labels_of_an_import(ctx.in_file);
+    if (keep_raters) ctx.rater_names = raters_of_an_import(ctx.in_file);
     read_header(ctx);
     read_data(ctx);
     write_category_totals(ctx);
@@ -169,8 +174,43 @@ namespace {
 // The classic run on the data file of `files`: its report written into
 // the report's temporary file, the JSON document (with --json) into
 // `json_text`.
+// The coefficients of identified raters and, with --per-rater, each
+// rater's figures, from the raters' codes of the data file (the count
+// form holds none).
+per_rater_report rater_figures(const command_options& options, const run_context& ctx, const run_files& files,
+                               agreement_intervals& intervals) {
+    per_rater_report report;
+    if (ctx.table_type == 2) {
+        // An import names raters that the count form does not hold.
+        if (files.table_raters > max_identified_raters) {
+            intervals.cohen = undefined_estimate(estimate_note::too_many_raters, intervals.df);
+            intervals.conger = undefined_estimate(estimate_note::too_many_raters, intervals.df);
+            report.why_not = estimate_note::too_many_raters;
+        } else {
+            raters_not_identified(intervals);
+            report.why_not = estimate_note::raters_not_identified;
+        }
+        return report;
+    }
+    const rater_rows rows = rater_rows_of_codes(ctx.rater_codes, ctx.rater_times, ctx.n_raters, ctx.n_categories);
+    rater_kappas(rows, intervals);
+    if (!options.per_rater) return report;
+    report.identified = true;
+    const std::size_t raters = static_cast<std::size_t>(ctx.n_raters);
+    for (std::size_t g = 0; g < raters; ++g) {
+        if (ctx.table_type == 1 || ctx.rater_names.size() != raters) {
+            report.names.push_back("Rater " + std::to_string(g + 1));
+        } else {
+            report.names.push_back(ctx.rater_names[g]);
+        }
+    }
+    report.results = per_rater(rows, true);
+    return report;
+}
+
 void run_classic(const command_options& options, run_context& ctx, run_files& files, std::string& json_text) {
-    read_input(ctx, files);
+    const bool more = options.intervals || options.json;
+    read_input(ctx, files, more);
     // A data file that an import wrote names its categories.
     if (files.labels.empty() && ctx.labels.size() == static_cast<std::size_t>(ctx.n_categories)) {
         files.labels = ctx.labels;
@@ -181,15 +221,21 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
     }
     // The new statistics come after the classic ones and read them only.
     agreement_intervals intervals;
-    if (options.intervals || options.json) {
+    per_rater_report raters;
+    if (more) {
         intervals = compute_agreement_intervals(ctx, results, options.level);
+        raters = rater_figures(options, ctx, files, intervals);
     }
+    const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr};
     if (options.json) {
         const std::string_view layout = options.import_file ? layout_name(options.layout) : std::string_view();
-        json_text = results_json(ctx, {files.data_name, ctx.out_name, layout}, results, intervals, files.labels);
+        json_text = results_json(ctx, {files.data_name, ctx.out_name, layout}, results, intervals, files.labels, extra);
     }
     write_results(ctx, results);
-    if (options.intervals) write_interval_section(ctx.out_file, intervals, files.labels);
+    if (options.intervals) {
+        write_interval_section(ctx.out_file, intervals, files.labels, options.benchmark);
+        if (options.per_rater) write_per_rater_section(ctx.out_file, raters, files.labels);
+    }
     finish_report(ctx);
 }
 

@@ -16,8 +16,9 @@
 int run_program(int argc, const char* const* argv, console& con);
 
 // Opens the files and reads the header, the data and the category totals
-// into `ctx`, writing their echo into the report file.
-void read_input(run_context& ctx, run_files& files);
+// into `ctx`, writing their echo into the report file; with `keep_raters`
+// also the raters' codes of the forms that hold them.
+void read_input(run_context& ctx, run_files& files, bool keep_raters = false);
 
 // Fills `ctx` with zeros, opens the data file (an import's from its
 // temporary file), checks the report's and the JSON file's names, opens the

@@ -20,6 +20,7 @@ struct run_files {
     bool default_name = false;   // the data file is agreon.in, named by no argument
     std::string json_name;       // the JSON file of --json, or empty
     std::vector<std::string> labels;  // an import's category labels, category 1 first
+    std::size_t table_raters = 0;     // an import's raters where its table names them, else 0
     output_file data_file;       // an import's data file, read from its temporary file
     output_file report;          // the report, once its name is checked
     output_file json;            // the JSON file, once its name is checked: a failure then writes it
@@ -38,6 +39,13 @@ struct run_context {
     std::vector<std::string> warnings;  // plain signs that the data file says other than was meant
     std::vector<std::string> labels;    // the categories' labels of an import's data file, or none
     int_matrix counts;      // n_subjects rows of n_categories cells, once read
+    // With `keep_raters`, the codes of the code, pattern and contingency
+    // forms as they are read: rows of n_raters codes (0 for no rating), row
+    // i standing for rater_times[i] subjects.
+    bool keep_raters = false;
+    std::vector<std::int16_t> rater_codes;
+    std::vector<std::int64_t> rater_times;
+    std::vector<std::string> rater_names;  // the raters an import's data file names, or none
 };
 
 // Closes both files and releases the counts; safe to call again.

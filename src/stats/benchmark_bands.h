@@ -28,6 +28,9 @@ struct benchmark_band {
 // The bands of `scale`, the highest first (none for benchmark_scale::none).
 std::span<const benchmark_band> bands_of(benchmark_scale scale);
 
+// The scale's name as --benchmark takes it ("landis-koch").
+std::string_view scale_name(benchmark_scale scale);
+
 // The scale's name as the report prints it ("Landis and Koch").
 std::string_view scale_title(benchmark_scale scale);
 

@@ -10,6 +10,7 @@
 #include "run/text_output.h"
 #include "run/utf8_text.h"
 #include "stats/agreement_intervals.h"
+#include "stats/benchmark_bands.h"
 
 namespace {
 
@@ -128,8 +129,11 @@ std::string line_name(std::string_view name) {
     return shown;
 }
 
-void write_interval_section(text_output& out, const agreement_intervals& r, const std::vector<std::string>& labels) {
+void write_interval_section(text_output& out, const agreement_intervals& r, const std::vector<std::string>& labels,
+                            benchmark_scale scale) {
     std::vector<table_line> lines;
+    std::vector<std::size_t> group_ends;  // an empty line after these lines
+    std::vector<bool> banded;             // the line takes a benchmark band
     const std::size_t k = r.category.size();
     const bool named = labels.size() == k;
     std::vector<double> classic;
@@ -139,13 +143,28 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
             lines.push_back({line_name(name), &r.category[j], {}});
             classic.push_back(j < r.category_classic.size() ? r.category_classic[j] : r.category[j].value);
         }
+        group_ends.push_back(lines.size());
     }
     const std::size_t kappa_lines = lines.size() + 1;
     lines.push_back({"Kappa, overall", &r.overall, {}});
     classic.push_back(r.overall_classic);
+    group_ends.push_back(lines.size());
     lines.push_back({"Gwet's AC1", &r.gwet_ac1, {}});
     lines.push_back({"Brennan-Prediger", &r.brennan_prediger, {}});
     lines.push_back({"Krippendorff's alpha", &r.krippendorff_alpha, {}});
+    const std::size_t percent_line = lines.size();
+    lines.push_back({"Percent agreement", &r.percent_agreement, {}});
+    // Weighting subjects equally changes nothing when all have the same ratings.
+    if (r.ratings_vary) lines.push_back({"Fleiss, subject mean", &r.fleiss_subject_weighted, {}});
+    if (r.raters == 2) {
+        lines.push_back({"Cohen's kappa", &r.cohen, {}});
+    } else if (r.raters > 2) {
+        lines.push_back({"Conger's kappa", &r.conger, {}});
+    } else {
+        lines.push_back({"Cohen/Conger kappa", &r.cohen, {}});
+    }
+    banded.assign(lines.size(), true);
+    banded[percent_line] = false;
 
     // The notes, numbered in the order of the lines that refer to them.
     std::vector<std::string_view> notes;
@@ -165,7 +184,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     put_text(out, "\n");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         put_line(out, lines[i]);
-        if (i + 4 == lines.size() || i + 5 == lines.size()) put_text(out, "\n");
+        if (std::find(group_ends.begin(), group_ends.end(), i + 1) != group_ends.end()) put_text(out, "\n");
     }
 
     // The method, with the degrees of freedom of the t quantile.
@@ -181,13 +200,50 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
         put_int(out, alpha.df);
         put_raw(out, ")");
     }
-    put_text(out, ", clipped to [-1, 1].\n");
+    if (r.raters == 2 && r.cohen.df != r.df) {
+        put_raw(out, " (Cohen: ");
+        put_int(out, r.cohen.df);
+        put_raw(out, ")");
+    }
+    put_text(out, ", clipped to [-1, 1] (percent agreement to [0, 1]).\n");
     for (std::size_t i = 0; i < notes.size(); ++i) {
         put_raw(out, "(");
         put_int(out, static_cast<long>(i + 1));
         put_raw(out, ") ");
         put_raw(out, notes[i]);
         put_text(out, ".\n");
+    }
+    put_text(out, "\n");
+    if (scale == benchmark_scale::none) return;
+
+    // The bands: the estimate's own, and the benchmark band with its
+    // cumulative probability.
+    const std::span<const benchmark_band> bands = bands_of(scale);
+    put_raw(out, "Benchmark bands of ");
+    put_raw(out, scale_title(scale));
+    put_raw(out, ": the band of the estimate, and the highest band whose probability,");
+    put_text(out, "\n");
+    put_raw(out, "cumulated from the top band down, reaches ");
+    put_raw(out, level);
+    put_raw(out, "% (from the estimate's normal distribution on [-1, 1]).");
+    put_text(out, "\n\n");
+    put_padded(out, "Estimate", label_width);
+    put_padded(out, "Band", label_width);
+    put_text(out, "Benchmark band (cumulative probability)\n");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!banded[i]) continue;
+        const benchmark_result b = benchmark(scale, *lines[i].value, r.level);
+        put_padded(out, lines[i].name, label_width + static_cast<int>(lines[i].name.size() - characters(lines[i].name)));
+        put_padded(out, b.has_band ? bands[b.band].name : "-", label_width);
+        if (b.has_benchmark) {
+            put_raw(out, bands[b.benchmark_band].name);
+            put_raw(out, " (");
+            put_fixed3(out, b.cumulative[b.benchmark_band], 0);
+            put_raw(out, ")");
+        } else {
+            put_raw(out, "-");
+        }
+        put_text(out, "\n");
     }
     put_text(out, "\n");
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/benchmark_bands.h"
+
 struct agreement_intervals;
 struct text_output;
 
@@ -31,5 +33,15 @@ std::string line_name(std::string_view name);
 // width or keeps a lower end below -1, and that a kappa prints differently
 // from the results section's 32-bit value. The section ends with an empty
 // line.
+//
+// The other coefficients are AC1, Brennan-Prediger, alpha, percent
+// agreement, Fleiss' kappa with subjects weighted equally (when the
+// numbers of ratings vary; otherwise it is the overall kappa), and Cohen's
+// kappa (two raters) or Conger's (three or more), or one line saying why
+// neither is known. With a `benchmark` scale a block after the notes gives
+// each estimate's band and its benchmark band with its cumulative
+// probability (none for percent agreement).
 void write_interval_section(text_output& out, const agreement_intervals& intervals,
-                            const std::vector<std::string>& labels = {});
+                            const std::vector<std::string>& labels = {},
+                            benchmark_scale scale = benchmark_scale::none);
+

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run/run_context.h"
+#include "stats/per_rater_section.h"
 #include "stats/agreement_intervals.h"
 #include "stats/kappa.h"
 #include "e2e/json_check.h"
@@ -36,7 +37,7 @@ struct document_fixture {
         ctx.title_text = "Title: caf\xE9 \"A\"\x01";
         classic = compute_kappa(ctx);
         intervals = compute_agreement_intervals(ctx, classic, 95);
-        text = results_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels);
+        text = results_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels, {});
         doc = json::parse(text);
     }
 };
@@ -176,7 +177,7 @@ TEST(ResultsJson, SeveralReasonsAreJoined) {
     EXPECT_EQ(check_against_schema(f.text), "");
     agreement_intervals both = f.intervals;
     both.overall = interval_estimate(-2, 0, 9, interval_factor(9, 95));
-    const json doc = json::parse(results_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}));
+    const json doc = json::parse(results_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}, {}));
     EXPECT_EQ(doc["overall"]["note"], "standard error 0, the interval has zero width; "
                                       "the estimate is below -1, the lower end is not clipped at -1");
 }
