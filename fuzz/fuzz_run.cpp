@@ -5,13 +5,15 @@
 // keep its contract (see tests/support/run_contract.h); when it does not,
 // the input is failed by aborting. The same data file then runs with --ci
 // --json, which must give the same console, status and classic report, and
-// a JSON file that says what the run did (tests/e2e/json_check.h).
+// a JSON file that says what the run did (tests/e2e/json_check.h); on a
+// share of the inputs with --per-rater and --benchmark as well.
 //
 // An input that begins with a line "#import FLAGS" is a table of raw
 // ratings instead (the rest of the input), run through --import with the
 // options that the flag letters name: l --long, n --no-header, i --id 1,
 // s --delimiter ';', t --delimiter tab, m --missing x, c --categories
-// 1,2,3, h --header, r --rater-columns 2,3. Such a run either fails with
+// 1,2,3, h --header, r --rater-columns 2,3, P --per-rater --ci --json, B
+// --benchmark altman --ci. Such a run either fails with
 // the import's own message and leaves no data file and no report, or writes a data file that the run reads
 // back to exactly the ratings that the import made of the table: the report
 // echoes every number of them and counts the same ratings per category.
@@ -108,6 +110,8 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
             case 'x': arguments.insert(arguments.end(), {"--layout", "crosstab"}); options.layout = table_layout::crosstab; break;
             case 'w': arguments.insert(arguments.end(), {"--weight", "1"}); options.weight_column = "1"; break;
             case 'R': arguments.insert(arguments.end(), {"--rater", "3"}); options.rater_column = "3"; break;
+            case 'P': arguments.insert(arguments.end(), {"--per-rater", "--ci", "--json"}); options.per_rater = true; options.intervals = true; options.json = true; break;
+            case 'B': arguments.insert(arguments.end(), {"--benchmark", "altman", "--ci"}); options.benchmark = benchmark_scale::altman; options.intervals = true; break;
             default: break;
         }
     }
@@ -133,7 +137,16 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
     if (!broken.empty()) broken_contract(broken);
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name != "ratings.csv" && name != "ratings.in" && name != "ratings.out") broken_contract("left behind: " + name);
+        if (name != "ratings.csv" && name != "ratings.in" && name != "ratings.out" && name != "ratings.json") {
+            broken_contract("left behind: " + name);
+        }
+    }
+    // A completed run has its JSON file; a failed one may have failed before its name was known.
+    if (options.json && (outcome.status == 0 || fs::exists(dir / "ratings.json"))) {
+        const std::string problem =
+            check_run_json(fs::exists(dir / "ratings.json") ? read_file(dir / "ratings.json") : "", outcome.status,
+                           outcome.err, outcome.report.value_or(""));
+        if (!problem.empty()) broken_contract("the JSON file: " + problem);
     }
     const bool direct = outcome.report && outcome.report->find("\r\nAnalysed directly: ") != std::string::npos;
     if (direct) {
@@ -244,11 +257,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path json_path = work_dir() / "data.json";
     fs::remove(report_path, ignored);
     fs::remove(json_path, ignored);
-    const char* extended_argv[] = {"agreon", "--ci", "--json", argument.c_str(), nullptr};
+    // On a share of the inputs with --per-rater and a benchmark scale too.
+    std::vector<const char*> extended_argv = {"agreon", "--ci", "--json"};
+    if (size % 3 != 1) extended_argv.push_back("--per-rater");
+    if (size % 2 == 0) extended_argv.insert(extended_argv.end(), {"--benchmark", size % 4 == 0 ? "landis-koch" : "fleiss"});
+    extended_argv.push_back(argument.c_str());
+    const int extended_argc = static_cast<int>(extended_argv.size());
+    extended_argv.push_back(nullptr);
     console extended_con;
     extended_con.out = memory_output();
     extended_con.err = memory_output();
-    const int status = run_program(4, extended_argv, extended_con);
+    const int status = run_program(extended_argc, extended_argv.data(), extended_con);
     const std::string report = fs::exists(report_path) ? read_file(report_path) : "";
     std::string problem;
     if (status != outcome.status || pending_text(extended_con.out) != outcome.out ||

@@ -321,6 +321,34 @@ std::string check_intervals_hold(const json& doc) {
             return name + ": the interval " + ci.dump() + " does not hold its estimate " + centre.dump();
         }
     }
+    // Benchmark bands: probabilities that add up to 1, cumulated from the
+    // top band, and a benchmark band whose cumulative probability reaches
+    // the level, the highest that does.
+    const double level = doc["level"].get<double>() / 100;
+    for (const auto& [name, e] : estimates) {
+        if (!e->contains("benchmark")) continue;
+        const json& b = (*e)["benchmark"];
+        if (!doc.contains("benchmark")) return name + ": bands without the scale";
+        const json& bands = doc["benchmark"]["bands"];
+        if (b["probabilities"].is_null()) {
+            if (!b["benchmark_band"].is_null() || !b["cumulative"].is_null()) return name + ": a benchmark band without probabilities";
+            continue;
+        }
+        const json& p = b["probabilities"];
+        const json& c = b["cumulative"];
+        if (p.size() != bands.size() || c.size() != bands.size()) return name + ": not one probability per band";
+        double sum = 0;
+        std::size_t chosen = bands.size();
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const double pi = p[i].get<double>();
+            if (!(pi >= 0 && pi <= 1)) return name + ": a probability outside [0, 1]";
+            sum += pi;
+            if (std::fabs(c[i].get<double>() - sum) > 1e-9) return name + ": the cumulative probabilities are not the sums";
+            if (chosen == bands.size() && c[i].get<double>() >= level - 1e-9) chosen = i;
+        }
+        if (std::fabs(sum - 1) > 1e-9) return name + ": the probabilities add up to " + std::to_string(sum);
+        if (chosen == bands.size() || b["benchmark_band"] != bands[chosen]) return name + ": the benchmark band is not the highest that reaches the level";
+    }
     return "";
 }
 
@@ -408,6 +436,21 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     lines.push_back({"Gwet's AC1", &doc["coefficients"]["gwet_ac1"], false});
     lines.push_back({"Brennan-Prediger", &doc["coefficients"]["brennan_prediger"], false});
     lines.push_back({"Krippendorff's alpha", &doc["coefficients"]["krippendorff_alpha"], false});
+    const json& coefficients = doc["coefficients"];
+    lines.push_back({"Percent agreement", &coefficients["percent_agreement"], false});
+    // Fleiss' kappa weighting subjects equally shows where it can differ
+    // from the overall kappa: when the numbers of ratings vary.
+    if (lines.size() < section.lines.size() && section.lines[lines.size()].name == "Fleiss, subject mean") {
+        lines.push_back({"Fleiss, subject mean", &coefficients["fleiss_subject_weighted"], false});
+    }
+    const std::set<std::string> unknown = reasons_of(coefficients["cohen"]["note"]);
+    if (unknown.contains("raters are not identified in the count form") || unknown.contains("more than 25 raters")) {
+        lines.push_back({"Cohen/Conger kappa", &coefficients["cohen"], false});
+    } else if (reasons_of(coefficients["conger"]["note"]).contains("two raters: see Cohen's kappa")) {
+        lines.push_back({"Cohen's kappa", &coefficients["cohen"], false});
+    } else {
+        lines.push_back({"Conger's kappa", &coefficients["conger"], false});
+    }
     if (section.lines.size() != lines.size()) {
         return "the interval section has " + std::to_string(section.lines.size()) + " lines, not " +
                std::to_string(lines.size());

@@ -186,7 +186,10 @@ TEST(BadInputs, IntervalsAndJsonChangeNothingOfTheClassicRun) {
         const program_result plain = run_agreon(dir.path, {"data.in"});
         const std::string plain_report = read_file(report_path);
         fs::remove(report_path, ignored);
-        const program_result extended = run_agreon(dir.path, {"--ci", "--json", "data.in"});
+        // Every other input with --per-rater and a benchmark scale as well.
+        std::vector<std::string> extended_arguments = {"--ci", "--json", "data.in"};
+        if (i % 2 == 1) extended_arguments.insert(extended_arguments.begin(), {"--per-rater", "--benchmark", "altman"});
+        const program_result extended = run_agreon(dir.path, extended_arguments);
         const std::string report = read_file(report_path);
         const std::string json = read_file(json_path);
         std::string problem;
@@ -557,7 +560,8 @@ TEST(DirectAnalysis, RowOrderChangesNoByteAndFiguresAgreeWithTheClassicRun) {
             fs::remove_all(run_dir);
             fs::create_directory(run_dir);
             write_file(run_dir / "ratings.csv", bytes);
-            std::vector<std::string> arguments = {"--import", "ratings.csv", "--json", "--ci"};
+            std::vector<std::string> arguments = {"--import", "ratings.csv", "--json", "--ci", "--per-rater"};
+            if (i % 3 == 0) arguments.insert(arguments.end(), {"--benchmark", "landis-koch"});
             arguments.insert(arguments.end(), t.arguments.begin(), t.arguments.end());
             if (direct) arguments.push_back("--direct");
             const program_result result = run_agreon(run_dir, arguments);
@@ -594,6 +598,34 @@ TEST(DirectAnalysis, RowOrderChangesNoByteAndFiguresAgreeWithTheClassicRun) {
             ++moved;
             EXPECT_LE(std::fabs(std::stod(x) - std::stod(y)), 0.0011) << "table " << i << ": " << x << " and " << y;
             EXPECT_LE(std::fabs(a[f] - b[f]), 1e-5 * std::max(1.0, std::fabs(b[f]))) << "table " << i;
+        }
+        // The coefficients in double and each rater's figures (by name: a
+        // direct analysis sorts the raters by name) agree closely.
+        for (const char* key : {"percent_agreement", "fleiss_subject_weighted", "cohen", "conger"}) {
+            for (const char* part : {"value", "se"}) {
+                const nlohmann::json& x = classic["coefficients"][key][part];
+                const nlohmann::json& y = direct["coefficients"][key][part];
+                ASSERT_EQ(x.is_null(), y.is_null()) << "table " << i << ": " << key << " " << part;
+                if (!x.is_null()) {
+                    EXPECT_NEAR(x.get<double>(), y.get<double>(), 1e-8) << "table " << i << ": " << key << " " << part;
+                }
+            }
+        }
+        if (classic["per_rater"].is_array() || direct["per_rater"].is_array()) {
+            ASSERT_TRUE(classic["per_rater"].is_array() && direct["per_rater"].is_array()) << "table " << i;
+            std::map<std::string, nlohmann::json> by_name;
+            for (const auto& r : direct["per_rater"]) by_name[r["name"].get<std::string>()] = r;
+            ASSERT_EQ(by_name.size(), classic["per_rater"].size()) << "table " << i;
+            for (const auto& r : classic["per_rater"]) {
+                const nlohmann::json& d = by_name[r["name"].get<std::string>()];
+                EXPECT_EQ(r["subjects"], d["subjects"]) << "table " << i;
+                EXPECT_EQ(r["pairs"], d["pairs"]) << "table " << i;
+                EXPECT_EQ(r["agreeing"], d["agreeing"]) << "table " << i;
+                for (const char* key : {"kappa_without", "corrected"}) {
+                    ASSERT_EQ(r[key].is_null(), d[key].is_null()) << "table " << i << ": " << key;
+                    if (!r[key].is_null()) EXPECT_NEAR(r[key].get<double>(), d[key].get<double>(), 1e-8) << "table " << i;
+                }
+            }
         }
         // The same rows in another order: the same bytes.
         std::string other;
