@@ -7,6 +7,7 @@
 // whole numbers: 1 - pa_i = (r_i^2 - sum_k r_ik^2) / (r_i (r_i - 1)).
 #include "stats/other_coefficients.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,16 +23,29 @@ double disagreeing(const folded_row& row) {
     return to_double(static_cast<__int128>(row.ratings) * row.ratings - row.squares);
 }
 
-// Gwet's AC1 and Brennan-Prediger share pa and the form of their
-// linearized values:
+// Gwet's AC1, Brennan-Prediger, percent agreement and Fleiss' kappa with
+// subjects weighted equally share pa and the form of their linearized
+// values:
 //   c = (pa - pe) / (1 - pe),
 //   c_i = (n / n2) (pa_i - pe [r_i >= 2]) / (1 - pe),
 //   c*_i = c_i - 2 (1 - c) (pe_i - pe) / (1 - pe),
 //   Var(c) = sum_i (c*_i - mean c*)^2 / (n (n - 1)), mean c* = c.
-// n2 is taken as fixed, as irrCAC does. For Brennan-Prediger pe_i = pe.
+// n2 is taken as fixed, as irrCAC does. They differ in the chance
+// agreement only:
+//   AC1: pe = sum_k pi_k (1 - pi_k) / (q - 1), pe_i = sum_k r_ik (1 - pi_k) / (r_i (q - 1)),
+//   Brennan-Prediger: pe = pe_i = 1 / q,
+//   percent agreement: pe = pe_i = 0,
+//   Fleiss: pe = sum_k pi_k^2, pe_i = sum_k pi_k r_ik / r_i.
 // A constant added to every c*_i changes nothing, so c_i is taken as
 // (n / n2) ([r_i >= 2] lead - (1 - pa_i) / (1 - pe) [r_i >= 2]) with lead
 // 0 when every subject is paired, 1 otherwise.
+//
+// Fleiss' 1 - pe vanishes as one category takes every rating, so it is
+// formed from the shares' distances from 1, 1 - pe = sum_k pi_k (1 - pi_k)
+// with 1 - pi_k = (1 / n) sum_i (r_i - r_ik) / r_i, whose subjects without
+// category k count as a whole number. pe_i - pe is formed directly:
+// formed from the distances too, it moved no standard error of shares down
+// to 1e-5 by more than a relative 1e-11.
 void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
     const std::size_t rows = f.rows.size();
     const std::size_t q = static_cast<std::size_t>(f.n_categories);
@@ -42,63 +56,80 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
     const bool too_few = f.paired_subjects < 2;
     const bool exact_zero = rows == 1 || (f.paired_unanimous && f.single_subjects == 0);
     if (f.paired_subjects < 1) {
-        out.gwet_ac1 = undefined_estimate(estimate_note::too_few_subjects, df);
-        out.brennan_prediger = undefined_estimate(estimate_note::too_few_subjects, df);
+        for (estimate* e : {&out.gwet_ac1, &out.brennan_prediger, &out.percent_agreement,
+                            &out.fleiss_subject_weighted}) {
+            *e = undefined_estimate(estimate_note::too_few_subjects, df);
+        }
         return;
     }
 
-    // 1 - pa and the shares pi_k = (1 / n) sum_i r_ik / r_i.
+    // 1 - pa, the shares pi_k = (1 / n) sum_i r_ik / r_i and 1 - pi_k.
     double sum_apart = 0;  // sum over the paired subjects of 1 - pa_i
     std::vector<double> pi(q, 0.0);
+    std::vector<double> pi_rest(q, 0.0);          // sum over the subjects with category k of (r_i - r_ik) / r_i
+    std::vector<std::int64_t> holding(q, 0);      // the subjects with category k
     for (const folded_row& row : f.rows) {
         const double times = static_cast<double>(row.times);
         const double r = static_cast<double>(row.ratings);
         if (row.ratings >= 2) sum_apart += times * (disagreeing(row) / (r * (r - 1)));
         for (const rated_cell& cell : cells_of(f, row)) {
-            pi[static_cast<std::size_t>(cell.category)] += times * (static_cast<double>(cell.count) / r);
+            const std::size_t k = static_cast<std::size_t>(cell.category);
+            pi[k] += times * (static_cast<double>(cell.count) / r);
+            pi_rest[k] += times * (static_cast<double>(row.ratings - cell.count) / r);
+            holding[k] += row.times;
         }
     }
     const double apart = sum_apart / n2;  // 1 - pa
     double sum_pi2 = 0;
-    for (double& p : pi) {
-        p /= n;
-        sum_pi2 += p * p;
+    double rest_fleiss = 0;  // 1 - sum_k pi_k^2
+    for (std::size_t k = 0; k < q; ++k) {
+        pi[k] /= n;
+        sum_pi2 += pi[k] * pi[k];
+        rest_fleiss += pi[k] * ((static_cast<double>(f.subjects - holding[k]) + pi_rest[k]) / n);
     }
     const double qd = static_cast<double>(q);
-    // AC1: pe = sum_k pi_k (1 - pi_k) / (q - 1), so 1 - pe = (q - 2 + sum pi_k^2) / (q - 1).
+    // AC1: 1 - pe = (q - 2 + sum pi_k^2) / (q - 1).
     const double rest_ac1 = (qd - 2 + sum_pi2) / (qd - 1);
     // Brennan-Prediger: pe = 1 / q, 1 - pe = (q - 1) / q.
     const double rest_bp = (qd - 1) / qd;
-    const double ac1 = 1 - apart / rest_ac1;
-    const double bp = 1 - apart / rest_bp;
 
-    const double lead = f.single_subjects == 0 ? 0.0 : 1.0;
-    std::vector<double> terms_ac1(rows);
-    std::vector<double> terms_bp(rows);
+    // Each row's 1 - pa_i (0 where it has one rating) and pe_i - pe of AC1 and of Fleiss.
+    std::vector<double> row_apart(rows, 0.0);
+    std::vector<double> gap_ac1(rows);
+    std::vector<double> gap_fleiss(rows);
     for (std::size_t i = 0; i < rows; ++i) {
         const folded_row& row = f.rows[i];
         const double r = static_cast<double>(row.ratings);
-        double own_ac1 = 0;
-        double own_bp = 0;
-        if (row.ratings >= 2) {
-            const double row_apart = disagreeing(row) / (r * (r - 1));  // 1 - pa_i
-            own_ac1 = (n / n2) * (lead - row_apart / rest_ac1);
-            own_bp = (n / n2) * (lead - row_apart / rest_bp);
-        }
-        // pe_i - pe = (sum_k pi_k^2 - sum_k pi_k r_ik / r_i) / (q - 1)
-        double chance = 0;
+        if (row.ratings >= 2) row_apart[i] = disagreeing(row) / (r * (r - 1));
+        double chance = 0;  // sum_k pi_k r_ik
         for (const rated_cell& cell : cells_of(f, row)) {
             chance += pi[static_cast<std::size_t>(cell.category)] * static_cast<double>(cell.count);
         }
-        const double pe_gap = (sum_pi2 - chance / r) / (qd - 1);
-        terms_ac1[i] = own_ac1 - 2 * (1 - ac1) * pe_gap / rest_ac1;
-        terms_bp[i] = own_bp;
+        // AC1: pe_i - pe = (sum_k pi_k^2 - sum_k pi_k r_ik / r_i) / (q - 1)
+        gap_ac1[i] = (sum_pi2 - chance / r) / (qd - 1);
+        gap_fleiss[i] = chance / r - sum_pi2;
     }
+
+    const double lead = f.single_subjects == 0 ? 0.0 : 1.0;
     const std::vector<double> weights = row_weights(f);
-    out.gwet_ac1 = linearized_estimate(ac1, centred_squares(weights, terms_ac1), f.subjects, df, t, too_few,
-                                       exact_zero);
-    out.brennan_prediger = linearized_estimate(bp, centred_squares(weights, terms_bp), f.subjects, df, t,
-                                               too_few, exact_zero);
+    // The coefficient of chance agreement 1 - `rest`, whose rows' pe_i - pe
+    // are `gaps` (none: pe_i = pe).
+    const auto coefficient = [&](double rest, const std::vector<double>* gaps) {
+        const double c = 1 - apart / rest;
+        std::vector<double> terms(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const double own = f.rows[i].ratings >= 2 ? (n / n2) * (lead - row_apart[i] / rest) : 0.0;
+            terms[i] = gaps ? own - 2 * (1 - c) * (*gaps)[i] / rest : own;
+        }
+        return linearized_estimate(c, centred_squares(weights, terms), f.subjects, df, t, too_few, exact_zero);
+    };
+    out.gwet_ac1 = coefficient(rest_ac1, &gap_ac1);
+    out.brennan_prediger = coefficient(rest_bp, nullptr);
+    out.percent_agreement = coefficient(1.0, nullptr);
+    // An agreement is not below 0: the interval's lower end is clipped there.
+    if (out.percent_agreement.has_se) out.percent_agreement.lower = std::max(out.percent_agreement.lower, 0.0);
+    out.fleiss_subject_weighted = rest_fleiss > 0 ? coefficient(rest_fleiss, &gap_fleiss)
+                                                  : undefined_estimate(estimate_note::no_chance_disagreement, df);
 }
 
 // Krippendorff's alpha over the n' subjects with r_i >= 2, of mean r' and
@@ -183,6 +214,10 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
 }  // namespace
 
 void other_coefficients(const folded_rows& rows, agreement_intervals& out) {
+    out.ratings_vary = false;
+    for (const folded_row& row : rows.rows) {
+        if (row.ratings != rows.rows.front().ratings) out.ratings_vary = true;
+    }
     gwet_coefficients(rows, out);
     krippendorff_alpha(rows, out);
 }

@@ -249,6 +249,14 @@ TEST(OtherCoefficients, KrippendorffUnitsPublishedValues) {
     expect_estimate(r.gwet_ac1, 0.77544, 0.14295, 0.461, 1, 5e-4, "AC1");
     expect_estimate(r.brennan_prediger, 0.77273, 0.14472, 0.454, 1, 5e-4, "Brennan-Prediger");
     EXPECT_NEAR(r.krippendorff_alpha.value, 0.743, 5e-4);
+    // pa.coeff.raw: 0.8181818 (s.e. 0.12561, interval 0.542 to 1);
+    // fleiss.kappa.raw: 0.76117 (s.e. 0.15302, interval 0.424 to 1).
+    EXPECT_NEAR(r.percent_agreement.value, 0.8181818, 5e-8);
+    expect_estimate(r.percent_agreement, 0.8181818, 0.12561, 0.542, 1, 5e-4, "percent agreement");
+    expect_estimate(r.fleiss_subject_weighted, 0.76117, 0.15302, 0.424, 1, 5e-4, "Fleiss, subjects weighted");
+    EXPECT_EQ(r.percent_agreement.df, 11);
+    EXPECT_EQ(r.fleiss_subject_weighted.df, 11);
+    EXPECT_TRUE(r.ratings_vary);
     EXPECT_EQ(r.gwet_ac1.df, 11);
     EXPECT_EQ(r.krippendorff_alpha.df, 10);  // the unit with one rating does not count
 }
@@ -282,6 +290,60 @@ TEST(OtherCoefficients, ScriptValues) {
         expect_estimate(r.brennan_prediger, k.bp[0], k.bp[1], k.bp[2], k.bp[3], 1e-11, "Brennan-Prediger");
         expect_estimate(r.krippendorff_alpha, k.alpha[0], k.alpha[1], k.alpha[2], k.alpha[3], 1e-11, "alpha");
     }
+}
+
+// Percent agreement and Fleiss' kappa with subjects weighted equally:
+// value and standard error from tests/tools/subject_weighted.py (exact
+// fractions). The published figures of the first table are checked above.
+TEST(OtherCoefficients, SubjectWeightedScriptValues) {
+    struct subject_case {
+        const rows_t* rows;
+        double pa, pa_se, fleiss, fleiss_se;
+    };
+    const subject_case cases[] = {
+        {&krippendorff_units, 0.818181818181818, 0.125608959946865, 0.761169275422411, 0.153019203469492},
+        {&two_or_three, 0.7, 0.126197963240006, 0.533275713050994, 0.1941959031544},
+    };
+    for (const subject_case& k : cases) {
+        computed c;
+        compute(c, *k.rows);
+        const agreement_intervals& r = c.intervals;
+        ASSERT_TRUE(r.percent_agreement.has_se);
+        ASSERT_TRUE(r.fleiss_subject_weighted.has_se);
+        EXPECT_NEAR(r.percent_agreement.value, k.pa, 1e-12);
+        EXPECT_NEAR(r.percent_agreement.se, k.pa_se, 1e-12);
+        EXPECT_NEAR(r.fleiss_subject_weighted.value, k.fleiss, 1e-12);
+        EXPECT_NEAR(r.fleiss_subject_weighted.se, k.fleiss_se, 1e-12);
+        // Two or three ratings per subject: the two forms of Fleiss' kappa differ.
+        EXPECT_TRUE(r.ratings_vary);
+        EXPECT_GT(std::fabs(r.fleiss_subject_weighted.value - r.overall.value), 1e-3);
+    }
+}
+
+TEST(OtherCoefficients, SubjectWeightedFleissIsThePooledKappaWithEqualRatings) {
+    computed c;
+    compute(c, fleiss_diagnoses);
+    const agreement_intervals& r = c.intervals;
+    EXPECT_FALSE(r.ratings_vary);
+    ASSERT_TRUE(r.fleiss_subject_weighted.has_se);
+    EXPECT_NEAR(r.fleiss_subject_weighted.value, r.overall.value, 1e-12);
+    EXPECT_NEAR(r.fleiss_subject_weighted.se, r.overall.se, 1e-12);
+    EXPECT_EQ(r.fleiss_subject_weighted.df, 29);
+}
+
+TEST(OtherCoefficients, PercentAgreementIntervalStopsAtZero) {
+    // (1, 1), (1, 1), (2, 0): pa = (0 + 0 + 1) / 3; on 2 degrees of
+    // freedom the interval reaches far below 0 and is clipped there.
+    computed c;
+    compute(c, {{1, 1}, {1, 1}, {2, 0}});
+    const estimate& pa = c.intervals.percent_agreement;
+    ASSERT_TRUE(pa.has_se);
+    EXPECT_NEAR(pa.value, 1.0 / 3, 1e-15);
+    EXPECT_LT(pa.value - 4.302652729749 * pa.se, 0);  // t(2, 0.975)
+    EXPECT_EQ(pa.lower, 0);
+    EXPECT_GT(pa.value + 4.302652729749 * pa.se, 1);
+    EXPECT_EQ(pa.upper, 1);
+    EXPECT_FALSE(pa.unclipped_lower);
 }
 
 TEST(OtherCoefficients, AlphaWithOneSubjectOfTwoRatings) {
@@ -405,6 +467,9 @@ TEST(ExtremeShares, StandardErrorsHoldToTheExactValues) {
         expect_close(r.gwet_ac1.value, c.ac1, name + " AC1");
         expect_close(r.gwet_ac1.se, c.ac1_se, name + " AC1 s.e.");
         expect_close(r.brennan_prediger.se, c.bp_se, name + " Brennan-Prediger s.e.");
+        // Equal numbers of ratings: the subject-weighted Fleiss' kappa is the pooled one.
+        expect_close(r.fleiss_subject_weighted.value, c.kappa, name + " Fleiss, subjects weighted");
+        expect_close(r.fleiss_subject_weighted.se, c.kappa_se, name + " Fleiss, subjects weighted s.e.");
         expect_close(r.krippendorff_alpha.value, c.alpha, name + " alpha");
         expect_close(r.krippendorff_alpha.se, c.alpha_se, name + " alpha s.e.");
         for (const estimate* e : {&r.overall, &r.category[0], &r.gwet_ac1, &r.brennan_prediger,
@@ -485,7 +550,8 @@ TEST(ExactZeros, EveryRule) {
                 EXPECT_EQ(e->upper, e->value) << c.name;
             }
         }
-        for (const estimate* e : {&r.gwet_ac1, &r.brennan_prediger}) {
+        for (const estimate* e : {&r.gwet_ac1, &r.brennan_prediger, &r.percent_agreement,
+                                  &r.fleiss_subject_weighted}) {
             ASSERT_TRUE(e->has_se) << c.name;
             if (c.gwet_zero) {
                 EXPECT_EQ(e->se, 0) << c.name;
@@ -507,7 +573,8 @@ TEST(ExactZeros, EveryRule) {
 TEST(Edges, OneSubjectWithTwoRatingsLeavesNoStandardError) {
     // One subject rated (1, 2), nine with one rating: values, but no s.e.
     const agreement_intervals r = intervals_of({{{1, 1}, 1}, {{1, 0}, 4}, {{0, 1}, 5}});
-    for (const estimate* e : {&r.overall, &r.category[0], &r.category[1], &r.gwet_ac1, &r.brennan_prediger}) {
+    for (const estimate* e : {&r.overall, &r.category[0], &r.category[1], &r.gwet_ac1, &r.brennan_prediger,
+                              &r.percent_agreement, &r.fleiss_subject_weighted}) {
         EXPECT_TRUE(e->has_value);
         EXPECT_FALSE(e->has_se);
         EXPECT_EQ(e->note, estimate_note::too_few_subjects);
@@ -527,6 +594,28 @@ TEST(Edges, AlphaKeepsItsDegreesOfFreedomWhenUndefined) {
     EXPECT_EQ(r.krippendorff_alpha.df, 9);
     EXPECT_EQ(r.overall.df, 14);
     expect_close(r.gwet_ac1.se, 0.188982236504614, "AC1 s.e.");
+    // Fleiss' shares count the single ratings: pi = (2/3, 1/3), kappa 1.
+    // Percent agreement 1, its s.e. by hand: the ten paired terms
+    // (15 / 10) x 1, the five single ones 0, centred on 1:
+    // sqrt((10 x 0.25 + 5 x 1) / (15 x 14)) = sqrt(1 / 28); Fleiss' terms
+    // are the same (1 - kappa = 0).
+    expect_close(r.fleiss_subject_weighted.value, 1, "Fleiss, subjects weighted");
+    expect_close(r.fleiss_subject_weighted.se, std::sqrt(1.0 / 28), "Fleiss, subjects weighted s.e.");
+    EXPECT_EQ(r.percent_agreement.value, 1);
+    expect_close(r.percent_agreement.se, std::sqrt(1.0 / 28), "percent agreement s.e.");
+    EXPECT_TRUE(r.ratings_vary);
+}
+
+TEST(Edges, SubjectWeightedFleissUndefinedWhenEveryRatingSharesOneCategory) {
+    // Every rating in category 1: pe = 1 for Fleiss' kappa; percent
+    // agreement is 1, and its s.e. as above sqrt(1 / 28).
+    const agreement_intervals r = intervals_of({{{2, 0}, 10}, {{1, 0}, 5}});
+    EXPECT_FALSE(r.fleiss_subject_weighted.has_value);
+    EXPECT_FALSE(r.fleiss_subject_weighted.has_se);
+    EXPECT_EQ(r.fleiss_subject_weighted.note, estimate_note::no_chance_disagreement);
+    EXPECT_EQ(r.fleiss_subject_weighted.df, 14);
+    EXPECT_EQ(r.percent_agreement.value, 1);
+    expect_close(r.percent_agreement.se, std::sqrt(1.0 / 28), "percent agreement s.e.");
 }
 
 TEST(Edges, AKappaBelowMinusOneStaysInItsInterval) {
