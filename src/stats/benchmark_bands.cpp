@@ -81,6 +81,16 @@ std::span<const benchmark_band> bands_of(benchmark_scale scale) {
     return {};
 }
 
+std::string_view scale_name(benchmark_scale scale) {
+    switch (scale) {
+        case benchmark_scale::none: break;
+        case benchmark_scale::landis_koch: return "landis-koch";
+        case benchmark_scale::fleiss: return "fleiss";
+        case benchmark_scale::altman: return "altman";
+    }
+    return "";
+}
+
 std::string_view scale_title(benchmark_scale scale) {
     switch (scale) {
         case benchmark_scale::none: break;
