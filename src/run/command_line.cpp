@@ -169,7 +169,7 @@ const option_spec option_table[] = {
     {{"--title", "TEXT", "the title of the data file or direct report (default: the file name of RATINGS)"},
      true,
      [](command_options& o, std::string_view v, std::string&) { o.title = std::string(v); }},
-    {{"--ci", "", "add confidence intervals and the coefficients AC1, Brennan-Prediger, alpha"},
+    {{"--ci", "", "add confidence intervals and other coefficients (AC1, alpha, Cohen's kappa, ...)"},
      false,
      [](command_options& o, std::string_view, std::string&) { o.intervals = true; }},
     {{"--json", "", "also write the results as JSON, named like the report with .json"},
@@ -178,10 +178,10 @@ const option_spec option_table[] = {
     {{"--level", "PERCENT", "the level of the intervals, 50 to 99.9 (default 95)"},
      false,
      set_level},
-    {{"--per-rater", "", "add each rater's agreement with the others and Cohen's kappa of each pair"},
+    {{"--per-rater", "", "with --ci or --json: each rater's agreement with the others, kappa of each pair"},
      false,
      [](command_options& o, std::string_view, std::string&) { o.per_rater = true; }},
-    {{"--benchmark", "SCALE", "name the band of each coefficient: landis-koch, fleiss or altman"},
+    {{"--benchmark", "SCALE", "with --ci or --json: each coefficient's band, landis-koch, fleiss or altman"},
      false,
      set_benchmark},
     {{"--help", "", "show this text and exit"},
@@ -330,7 +330,8 @@ std::vector<option_info> option_list() {
 
 std::string usage_text() {
     std::string text =
-        "Usage: agreon [--ci] [--json] [--level PERCENT] [--per-rater] [--benchmark SCALE] [DATAFILE]\n"
+        "Usage: agreon [--ci] [--json] [--level PERCENT] [--per-rater] [--benchmark SCALE]\n"
+        "              [DATAFILE]\n"
         "       agreon --import RATINGS [--layout LAYOUT] [--direct] [OPTION]...\n"
         "       agreon --help | -h | --version\n"
         "\n"

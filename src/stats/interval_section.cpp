@@ -11,6 +11,7 @@
 #include "run/utf8_text.h"
 #include "stats/agreement_intervals.h"
 #include "stats/benchmark_bands.h"
+#include "stats/rater_agreement.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     if (r.ratings_vary) lines.push_back({"Fleiss, subject mean", &r.fleiss_subject_weighted, {}});
     if (r.raters == 2) {
         lines.push_back({"Cohen's kappa", &r.cohen, {}});
-    } else if (r.raters > 2) {
+    } else if (r.raters > 2 && r.raters <= max_identified_raters) {
         lines.push_back({"Conger's kappa", &r.conger, {}});
     } else {
         lines.push_back({"Cohen/Conger kappa", &r.cohen, {}});

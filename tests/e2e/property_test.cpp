@@ -623,7 +623,9 @@ TEST(DirectAnalysis, RowOrderChangesNoByteAndFiguresAgreeWithTheClassicRun) {
                 EXPECT_EQ(r["agreeing"], d["agreeing"]) << "table " << i;
                 for (const char* key : {"kappa_without", "corrected"}) {
                     ASSERT_EQ(r[key].is_null(), d[key].is_null()) << "table " << i << ": " << key;
-                    if (!r[key].is_null()) EXPECT_NEAR(r[key].get<double>(), d[key].get<double>(), 1e-8) << "table " << i;
+                    if (!r[key].is_null()) {
+                        EXPECT_NEAR(r[key].get<double>(), d[key].get<double>(), 1e-8) << "table " << i;
+                    }
                 }
             }
         }

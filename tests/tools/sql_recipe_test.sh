@@ -19,7 +19,8 @@
 # and long.json: subjects, ratings, categories, level, df, and all of
 # category, overall and coefficients (po, pe, the kappas, se0, z, p, the
 # estimates, standard errors and intervals, AC1, Brennan-Prediger, alpha)
-# except bootstrap results; data_file, report_file, title, table, raters and
+# except bootstrap results and Cohen's and Conger's kappa (which depend on who
+# rated: the counts name no raters); data_file, report_file, title, table, raters and
 # warnings are not compared.  The comparison uses python3 (json module) when
 # it is there, else jq (1.6 or later); the tool used is printed.  Numbers
 # must be equal; TOLERANCE=1e-9 (relative) allows differences in the last
@@ -71,7 +72,7 @@ compare_json() {
         TOLERANCE=${TOLERANCE:-0} python3 - "$1" "$2" <<'PY'
 import json, math, os, sys
 KEYS = ["subjects", "ratings", "categories", "level", "df", "category", "overall", "coefficients"]
-SKIP = {"bootstrap"}
+SKIP = {"bootstrap", "cohen", "conger"}  # the last two depend on who rated
 tol = float(os.environ.get("TOLERANCE", "0"))
 def load(path):
     with open(path, encoding="utf-8") as f:
@@ -113,7 +114,7 @@ PY
     jq)
         [ "${TOLERANCE:-0}" = 0 ] || echo "note: jq compares exactly, TOLERANCE is not used" >&2
         filter='{subjects, ratings, categories, level, df, category, overall, coefficients}
-                | walk(if type == "object" then del(.bootstrap) else . end)'
+                | walk(if type == "object" then del(.bootstrap, .cohen, .conger) else . end)'
         x=$(jq -S -c "$filter" "$1") || return 1
         y=$(jq -S -c "$filter" "$2") || return 1
         if [ "$x" = "$y" ]; then
