@@ -276,15 +276,16 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
     std::vector<std::int64_t> pair_margins(2 * n_pairs * q, 0);
 
     // Per rater: what its ratings take from the pooled sums.
-    std::vector<__int128> removed_apart(raters, 0);   // from sum_i (r_i^2 - sum_k r_ik^2): 2 (r_i - r_ic)
-    std::vector<double> disagreement_change(raters, 0.0);  // D'_i - D_i summed
+    // D'_i - D_i summed over g's subjects, in the rows' order: where no
+    // disagreement is left without g, each term is -D_i exactly and the
+    // sum is exactly minus the sum of D_i, so that the kappa is exactly 1.
+    std::vector<double> disagreement_change(raters, 0.0);
     std::vector<std::int64_t> lost_subjects(raters, 0);    // the subjects with g's rating only
 
     std::vector<std::int64_t> category_total(q, 0);
     std::vector<std::int64_t> counts(q, 0);
     std::int64_t total = 0;
     std::int64_t subjects = 0;
-    __int128 apart_total = 0;  // sum_i (r_i^2 - sum_k r_ik^2)
     double disagreement = 0;   // sum_i D_i
     for (const rater_row& row : f.rows) {
         const std::span<const rater_cell> cells = cells_of(f, row);
@@ -302,7 +303,6 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
         const double d_i = static_cast<double>(row_apart) / static_cast<double>(r_i);
         subjects += times;
         total += times * r_i;
-        apart_total += static_cast<__int128>(times) * row_apart;
         disagreement += static_cast<double>(times) * d_i;
         for (const rater_cell& cell : cells) {
             const std::size_t g = static_cast<std::size_t>(cell.rater);
@@ -318,7 +318,6 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
                 continue;
             }
             const std::int64_t less = 2 * (r_i - same);
-            removed_apart[g] += static_cast<__int128>(times) * less;
             const double d_without = static_cast<double>(row_apart - less) / static_cast<double>(r_i - 1);
             disagreement_change[g] += static_cast<double>(times) * (d_without - d_i);
         }
@@ -367,10 +366,7 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
         }
         const std::int64_t total_without = total - s.subjects;
         const __int128 chance_without = static_cast<__int128>(total_without) * total_without - squares_without;
-        // No disagreeing pair left: the sum of D_i is exactly 0.
-        const double disagreement_without =
-            apart_total == removed_apart[g] ? 0.0 : disagreement + disagreement_change[g];
-        s.has_kappa_without = pooled_kappa(disagreement_without, total_without, subjects - lost_subjects[g],
+        s.has_kappa_without = pooled_kappa(disagreement + disagreement_change[g], total_without, subjects - lost_subjects[g],
                                            chance_without, s.kappa_without);
         if (s.has_kappa_without && result.has_pooled_kappa) s.change = s.kappa_without - result.pooled_kappa;
     }

@@ -76,6 +76,8 @@ rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
 // The rows of codes `codes`, `n_raters` codes a row (0 for no rating, c
 // from 1 to `n_categories` for a rating in category c), row i standing for
 // `times[i]` subjects (0 or more; a row of 0 subjects or without a rating
-// is left out), folded.
+// is left out), folded. `codes` holds `n_raters` codes for each entry of
+// `times`; no code may be below 0 or above `n_categories` (they are not
+// checked here; the caller checks them).
 rater_rows rater_rows_of_codes(std::span<const std::int16_t> codes, std::span<const std::int64_t> times,
                                int n_raters, int n_categories);
