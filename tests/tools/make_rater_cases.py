@@ -7,7 +7,8 @@ import os, subprocess, sys
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.join(here, "..", "e2e")
 gen = os.path.join(here, "make_rater_sections.py")
-kappas = {"benchmark_fleiss": "../../intervals/ci_json/data.json.expected"}
+kappas = {"benchmark_fleiss": "../../intervals/ci_json/data.json.expected",
+          "benchmark_landis_koch": "../../intervals/ci_json/data.json.expected"}
 for line in open(os.path.join(root, "raters.cases")):
     if not line.strip() or line.startswith("#"):
         continue
