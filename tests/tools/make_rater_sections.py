@@ -76,20 +76,31 @@ def option(args, name, default=None):
     return default
 
 
-def estimate(entry, n, note_if_missing, clip_low=-1.0):
-    """(value, se, lower, upper, notes) of one coefficient from the script."""
+def estimate(entry, n, note_if_missing, clip_low=-1.0, paired=None):
+    """(value, se, lower, upper, notes) of one coefficient from the script,
+    with the report's rules: no standard error with fewer than two subjects
+    with two or more ratings (`paired`); an interval clipped to [clip_low, 1]
+    that always holds its value (a value below -1 keeps its lower end, a
+    value above 1 its upper end)."""
     if entry is None:
         return (None, None, None, None, [note_if_missing])
     v = entry["value"]
     se = entry.get("se")
     if v is None:
         return (None, None, None, None, [NOTE["chance"]])
-    if se is None:
+    if se is None or (paired is not None and paired < 2):
         return (v, None, None, None, [NOTE["few"]])
     notes = []
     if se == 0:
         notes.append(NOTE["zero"])
-    return (v, se, entry["lower"], entry["upper"], notes)
+    t = entry["t"]
+    lower = v - t * se
+    if v >= clip_low:
+        lower = max(lower, clip_low)
+    else:
+        notes.append("the estimate is below -1, the lower end is not clipped at -1")
+    upper = min(v + t * se, max(1.0, v))
+    return (v, se, lower, upper, notes)
 
 
 def interval_line(name, e, note_numbers):
@@ -109,10 +120,13 @@ def is_direct(args, d):
 def new_estimates(d, form_count, many_raters):
     """The new lines in their order: (name, estimate, key, banded)."""
     n = d["N"]
-    lines = [("Percent agreement", estimate(d["percent_agreement"], n, NOTE["few"], 0.0), "percent_agreement", False)]
+    n2 = d["n2"]
+    lines = [("Percent agreement", estimate(d["percent_agreement"], n, NOTE["few"], 0.0, n2), "percent_agreement",
+              False)]
     fleiss = d["fleiss_subject_weighted"]
     if fleiss is not None and fleiss.get("ratings_vary"):
-        lines.append(("Fleiss, subject mean", estimate(fleiss, n, NOTE["chance"]), "fleiss_subject_weighted", True))
+        lines.append(("Fleiss, subject mean", estimate(fleiss, n, NOTE["chance"], -1.0, n2),
+                      "fleiss_subject_weighted", True))
     r = d["r"]
     if form_count:
         lines.append(("Cohen/Conger kappa", (None, None, None, None, [NOTE["count"]]), "cohen", True))
@@ -121,7 +135,7 @@ def new_estimates(d, form_count, many_raters):
     elif r == 2:
         lines.append(("Cohen's kappa", estimate(d["cohen"], n, NOTE["shared"]), "cohen", True))
     else:
-        lines.append(("Conger's kappa", estimate(d["conger"], n, NOTE["few"]), "conger", True))
+        lines.append(("Conger's kappa", estimate(d["conger"], n, NOTE["few"], -1.0, n2), "conger", True))
     return lines
 
 
@@ -339,8 +353,8 @@ def json_keys(d, args, form_count, many):
     """The new keys of "coefficients" (and "per_rater" with --per-rater)."""
     n = d["N"]
     df = n - 1
-    pa = estimate(d["percent_agreement"], n, NOTE["few"])
-    fl = estimate(d["fleiss_subject_weighted"], n, NOTE["chance"])
+    pa = estimate(d["percent_agreement"], n, NOTE["few"], 0.0, d["n2"])
+    fl = estimate(d["fleiss_subject_weighted"], n, NOTE["chance"], -1.0, d["n2"])
     keys = {"percent_agreement": coefficient_json(pa, df), "fleiss_subject_weighted": coefficient_json(fl, df)}
     r = d["r"]
     if form_count or many or (r is not None and r > 25):
@@ -353,7 +367,7 @@ def json_keys(d, args, form_count, many):
         keys["conger"] = {"value": None, "se": None, "ci": None, "df": c["df"], "note": NOTE["two"]}
     else:
         keys["cohen"] = {"value": None, "se": None, "ci": None, "df": df, "note": NOTE["three"]}
-        keys["conger"] = coefficient_json(estimate(d["conger"], n, NOTE["few"]), df)
+        keys["conger"] = coefficient_json(estimate(d["conger"], n, NOTE["few"], -1.0, d["n2"]), df)
     return keys
 
 
@@ -422,7 +436,7 @@ def main(argv):
         return 0
 
     if mode == "patch-out":
-        text = open(target, encoding="utf-8", newline="").read()
+        text = open(target, encoding="utf-8", errors="surrogateescape", newline="").read()
         at = text.index("*** Confidence intervals ***")
         section = text[at:]
         rows = section.split("\n")
@@ -441,7 +455,7 @@ def main(argv):
         rows[method] = method_line(d, lt, alpha_df)
         note_rows = ["(%d) %s." % (k + 1, t) for k, t in enumerate(notes)]
         rows = rows[:alpha + 1] + new_rows + rows[alpha + 1:method + 1] + note_rows + rows[i:]
-        with open(target, "w", encoding="utf-8", newline="") as f:
+        with open(target, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
             f.write(text[:at] + "\n".join(rows))
         return 0
 
