@@ -943,6 +943,8 @@ imported_ratings import_ratings(table_reader& table, const command_options& opti
         // What the reader holds goes first, so that the message finds room.
         table.cells = {};
         table.buffer.reset();
-        fail_at(m, rows.line, 0, "not enough memory to read this table");
+        fail_at(m, rows.line, 0,
+                options.per_rater ? "not enough memory to keep every rater's ratings for --per-rater: leave it out"
+                                  : "not enough memory to read this table");
     }
 }

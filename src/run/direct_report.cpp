@@ -170,7 +170,8 @@ std::string run_direct(const command_options& options, run_files& files, const d
     } catch (const std::bad_alloc&) {
         close_output(out);
         discard_output(files.report);
-        fatal_error(table_text + ": not enough memory to analyse this table...");
+        fatal_error(table_text + (options.per_rater ? ": not enough memory to analyse this table with --per-rater: leave it out..."
+                                                    : ": not enough memory to analyse this table..."));
     }
     return json_text;
 }

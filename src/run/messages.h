@@ -79,6 +79,7 @@ inline constexpr std::array import_forms = {
     std::string_view("Table '*' line *: a line longer than 16 MiB, is this a table?..."),
     std::string_view("Table '*' line *: a row longer than 16 MiB, is a quote not closed?..."),
     std::string_view("Table '*' line *: not enough memory to read this table..."),
+    std::string_view("Table '*' line *: not enough memory to keep every rater's ratings for --per-rater: leave it out..."),
     std::string_view("Table '*' line *: * where the header has *..."),
     std::string_view("Table '*' line *: * where the first row has *..."),
     std::string_view("Table '*' line *: * where the long layout has 3..."),
@@ -128,6 +129,7 @@ inline constexpr std::array import_forms = {
     std::string_view("Table '*': Only one rating per subject, kappa undefined..."),
     std::string_view("Table '*': Kappa undefined for these data..."),
     std::string_view("Table '*': not enough memory to analyse this table..."),
+    std::string_view("Table '*': not enough memory to analyse this table with --per-rater: leave it out..."),
 };
 
 // The messages about the outputs' names, in every run: a name held by a

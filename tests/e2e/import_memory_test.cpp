@@ -3,6 +3,7 @@
 // the program runs under a limit on its address space that a table read
 // whole would pass many times over.
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -138,6 +139,43 @@ TEST(ImportMemory, ALongTablePastTheMemoryNamesTheTable) {
                 result.err.ends_with(with_crlf(": not enough memory to read this table...\n*** End ***\n")))
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path / "long.out"));
+}
+
+// --per-rater keeps every rater's ratings: a crowd table whose rows of
+// counts repeat (30 raters, two labels: at most 31 distinct rows) fits the
+// limit without it, while its million distinct rows of ratings (240 MB of
+// pairs of rater and category) do not, and the message names the option.
+TEST(ImportMemory, PerRaterPastTheMemorySaysSo) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    temp_dir dir;
+    {
+        std::ofstream out(dir.path / "crowd.csv", std::ios::binary);
+        for (int k = 0; k < 30; ++k) out << (k == 0 ? "" : ",") << "w" << k;
+        out << "\n";
+        std::string block;
+        std::uint64_t state = 12345;
+        for (int s = 0; s < 1000000; ++s) {
+            for (int k = 0; k < 30; ++k) {
+                state = state * 6364136223846793005u + 1442695040888963407u;
+                block += (k == 0 ? "" : ",");
+                block += (state >> 63) != 0 ? "a" : "b";
+            }
+            block += "\n";
+            if (block.size() > (1u << 20)) {
+                out << block;
+                block.clear();
+            }
+        }
+        out << block;
+    }
+    const program_result plain = run_agreon(dir.path, {"--import", "crowd.csv", "--ci"}, limited(150ul << 20));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    const program_result result =
+        run_agreon(dir.path, {"--import", "crowd.csv", "--ci", "--per-rater"}, limited(150ul << 20));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with(with_crlf("*** Error ***\n-> Table 'crowd.csv'")) &&
+                result.err.find("for --per-rater: leave it out...") != std::string::npos)
+        << result.err;
 }
 
 // 10,000 categories with --direct.
