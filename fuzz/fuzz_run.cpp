@@ -125,6 +125,7 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
     con.err = memory_output();
     run_outcome outcome;
     outcome.import = true;
+    outcome.intervals = options.intervals;
     outcome.status = run_program(static_cast<int>(arguments.size()), argv.data(), con);
     outcome.out = pending_text(con.out);
     outcome.err = pending_text(con.err);

@@ -185,6 +185,15 @@ estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
         if (rated[g] == 0) continue;
         for (std::size_t k = 0; k < q; ++k) own_chance[g] += share[g * q + k] * (share_sum[k] - share[g * q + k]);
     }
+    // Each rater's part of r (r - 1) (pe_i - pe) for each category.
+    std::vector<double> chance_part(raters * q, 0.0);
+    for (std::size_t g = 0; g < raters; ++g) {
+        if (rated[g] == 0) continue;
+        const double factor = n / static_cast<double>(rated[g]);
+        for (std::size_t k = 0; k < q; ++k) {
+            chance_part[g * q + k] = factor * (share_sum[k] - share[g * q + k] - own_chance[g]);
+        }
+    }
     const double scale = n / static_cast<double>(paired);
     const double lead = single == 0 ? 0.0 : 1.0;
     std::vector<double> weights;
@@ -209,9 +218,7 @@ estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
         }
         double gap = 0;  // r (r - 1) (pe_i - pe)
         for (const rater_cell& cell : cells) {
-            const std::size_t g = static_cast<std::size_t>(cell.rater);
-            const std::size_t k = static_cast<std::size_t>(cell.category);
-            gap += n / static_cast<double>(rated[g]) * (share_sum[k] - share[g * q + k] - own_chance[g]);
+            gap += chance_part[static_cast<std::size_t>(cell.rater) * q + static_cast<std::size_t>(cell.category)];
         }
         weights.push_back(static_cast<double>(row.times));
         terms.push_back(own - 2 * (1 - kappa) * (gap / pairs) / rest_pe);
@@ -271,9 +278,22 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
     result.has_pairs = with_pairs && f.n_raters <= max_identified_raters;
     const std::size_t n_pairs = result.has_pairs ? raters * (raters - (raters > 0 ? 1 : 0)) / 2 : 0;
     std::vector<cohen_sums> pair_sums(n_pairs);
-    // Both raters' counts by category over the subjects both rated: the
-    // higher-numbered rater's at [2 p q + k], the other's at [(2 p + 1) q + k].
-    std::vector<std::int64_t> pair_margins(2 * n_pairs * q, 0);
+    // Each pair's table of the subjects both rated, the higher-numbered
+    // rater's category a by the other's b at [(p q + a) q + b] (one count to
+    // add a pair of ratings), where the tables have no more cells than the
+    // distinct rows have pairs of ratings and at most 2^22; otherwise both
+    // raters' counts by category over those subjects (three counts a pair):
+    // the higher-numbered rater's at [2 p q + k], the other's at
+    // [(2 p + 1) q + k].
+    std::size_t rating_pairs = 0;
+    for (const rater_row& row : f.rows) {
+        const std::size_t n = row.end_cell - row.first_cell;
+        rating_pairs += n * (n - (n > 0 ? 1 : 0)) / 2;
+    }
+    const std::size_t table_cells = n_pairs * q * q;
+    const bool joint = table_cells <= rating_pairs && table_cells <= (std::size_t{1} << 22);
+    std::vector<std::int64_t> pair_tables(joint ? n_pairs * q * q : 0, 0);
+    std::vector<std::int64_t> pair_margins(joint ? 0 : 2 * n_pairs * q, 0);
 
     // Per rater: what its ratings take from the pooled sums.
     // D'_i - D_i summed over g's subjects, in the rows' order: where no
@@ -321,7 +341,18 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
             const double d_without = static_cast<double>(row_apart - less) / static_cast<double>(r_i - 1);
             disagreement_change[g] += static_cast<double>(times) * (d_without - d_i);
         }
-        if (result.has_pairs) {
+        if (result.has_pairs && joint) {
+            const std::size_t qq = q * q;
+            for (std::size_t a = 1; a < cells.size(); ++a) {
+                const std::size_t g = static_cast<std::size_t>(cells[a].rater);
+                std::int64_t* const tables =
+                    pair_tables.data() + (g * (g - 1) / 2) * qq + static_cast<std::size_t>(cells[a].category) * q;
+                for (std::size_t b = 0; b < a; ++b) {
+                    tables[static_cast<std::size_t>(cells[b].rater) * qq + static_cast<std::size_t>(cells[b].category)] +=
+                        times;
+                }
+            }
+        } else if (result.has_pairs) {
             for (std::size_t a = 1; a < cells.size(); ++a) {
                 for (std::size_t b = 0; b < a; ++b) {
                     const std::size_t g = static_cast<std::size_t>(cells[a].rater);
@@ -372,9 +403,27 @@ per_rater_results per_rater(const rater_rows& f, bool with_pairs) {
     }
 
     result.pairs.resize(n_pairs);
+    std::vector<std::int64_t> first(joint ? q : 0);
+    std::vector<std::int64_t> second(joint ? q : 0);
     for (std::size_t p = 0; p < n_pairs; ++p) {
         cohen_sums& s = pair_sums[p];
-        for (std::size_t k = 0; k < q; ++k) {
+        if (joint) {
+            // The table's margins, its diagonal and its sum.
+            std::fill(first.begin(), first.end(), 0);
+            std::fill(second.begin(), second.end(), 0);
+            const std::int64_t* const table = pair_tables.data() + p * q * q;
+            for (std::size_t a = 0; a < q; ++a) {
+                for (std::size_t b = 0; b < q; ++b) {
+                    const std::int64_t x = table[a * q + b];
+                    first[a] += x;
+                    second[b] += x;
+                    s.shared += x;
+                    if (a == b) s.agreeing += x;
+                }
+            }
+            for (std::size_t k = 0; k < q; ++k) s.chance += static_cast<__int128>(first[k]) * second[k];
+        }
+        for (std::size_t k = 0; !joint && k < q; ++k) {
             s.chance += static_cast<__int128>(pair_margins[2 * p * q + k]) * pair_margins[(2 * p + 1) * q + k];
         }
         pair_kappa& out = result.pairs[p];

@@ -11,6 +11,8 @@ namespace {
 // row, std::sort beyond.
 void sort_by_rater(std::span<rater_cell> cells) {
     const auto by_rater = [](const rater_cell& a, const rater_cell& b) { return a.rater < b.rater; };
+    // Rows of codes come in the raters' order already.
+    if (std::is_sorted(cells.begin(), cells.end(), by_rater)) return;
     if (cells.size() > 16) {
         std::sort(cells.begin(), cells.end(), by_rater);
         return;
@@ -59,6 +61,11 @@ bool comes_before(std::span<const rater_cell> a, std::span<const rater_cell> b) 
     return false;
 }
 
+// Appends `cells` to `to`.
+void append(std::vector<rater_cell>& to, std::span<const rater_cell> cells) {
+    to.insert(to.end(), cells.begin(), cells.end());
+}
+
 }  // namespace
 
 void gather_rater_row(rater_gatherer& g, std::span<rater_cell> cells, std::int64_t times) {
@@ -78,7 +85,7 @@ void gather_rater_row(rater_gatherer& g, std::span<rater_cell> cells, std::int64
     }
     rater_gatherer::entry& e = g.rows.emplace_back();
     e.first_cell = g.cells.size();
-    g.cells.insert(g.cells.end(), cells.begin(), cells.end());
+    append(g.cells, cells);
     e.end_cell = g.cells.size();
     e.times = times;
     e.hash = hash;
@@ -130,8 +137,7 @@ rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
         const rater_gatherer::entry& e = g.rows[r];
         rater_row& row = f.rows.emplace_back();
         row.first_cell = f.cells.size();
-        const std::span<rater_cell> cells = gathered_cells(g, e);
-        f.cells.insert(f.cells.end(), cells.begin(), cells.end());
+        append(f.cells, gathered_cells(g, e));
         row.end_cell = f.cells.size();
         row.times = e.times;
         f.subjects += e.times;
@@ -145,6 +151,8 @@ rater_rows rater_rows_of_codes(std::span<const std::int16_t> codes, std::span<co
                                int n_raters, int n_categories) {
     const std::size_t r = static_cast<std::size_t>(std::max(n_raters, 0));
     rater_gatherer g;
+    g.cells.reserve(codes.size());
+    g.rows.reserve(times.size());
     std::vector<rater_cell> cells;
     cells.reserve(r);
     for (std::size_t i = 0; i < times.size() && (i + 1) * r <= codes.size(); ++i) {

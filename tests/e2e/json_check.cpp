@@ -485,6 +485,33 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     return d;
 }
 
+// `bytes` with each byte that is not part of valid UTF-8 as U+FFFD, as
+// the JSON file holds a message whose name has such bytes.
+std::string valid_utf8(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        bool ok = n > 0 && i + n <= bytes.size();
+        for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (ok && n >= 3) {
+            // No overlong forms, surrogates or code points past U+10FFFF.
+            const auto d = static_cast<unsigned char>(bytes[i + 1]);
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
+                 !(c == 0xF4 && d >= 0x90);
+        }
+        if (ok) {
+            out.append(bytes, i, n);
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string check_run_json(const std::string& text, int status, const std::string& err, const std::string& report) {
     if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) return "not one line ending in LF";
     if (!json::accept(text)) return "not valid JSON";
@@ -498,7 +525,7 @@ std::string check_run_json(const std::string& text, int status, const std::strin
     const std::string start = "*** Error ***\r\n-> ";
     const auto end = err.find("\r\n", start.size());
     if (!err.starts_with(start) || end == std::string::npos) return "no error block";
-    const std::string message = err.substr(start.size(), end - start.size());
+    const std::string message = valid_utf8(err.substr(start.size(), end - start.size()));
     if (!doc.contains("message") || doc["message"] != message) return "message " + doc.value("message", json()).dump() + " is not " + message;
     return "";
 }

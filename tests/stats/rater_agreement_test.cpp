@@ -411,6 +411,29 @@ TEST(PerRater, PairsAreCohensKappas) {
     EXPECT_TRUE(many.pairs.empty());
 }
 
+// Many categories keep each pair's counts by category rather than its whole
+// table (which would pass 2^22 cells): the same pairs' kappas as the
+// published ones above, with the four categories spread over 2000 of which
+// the rest are unused (unused categories change no Cohen's kappa).
+TEST(PerRater, PairsOverManyCategoriesAsOverFew) {
+    code_table spread = read_table("gaps5.csv");
+    for (std::int16_t& code : spread.codes) {
+        if (code > 0) code = static_cast<std::int16_t>(code * 499);
+    }
+    const per_rater_results few = per_rater(rows_of(read_table("gaps5.csv"), 4), true);
+    const per_rater_results many = per_rater(rows_of(spread, 2000), true);
+    ASSERT_TRUE(many.has_pairs);
+    ASSERT_EQ(many.pairs.size(), few.pairs.size());
+    for (std::size_t p = 0; p < few.pairs.size(); ++p) {
+        EXPECT_EQ(many.pairs[p].shared, few.pairs[p].shared) << p;
+        ASSERT_EQ(many.pairs[p].has_value, few.pairs[p].has_value) << p;
+        if (few.pairs[p].has_value) {
+            EXPECT_NEAR(many.pairs[p].value, few.pairs[p].value, 1e-15) << p;
+        }
+    }
+    EXPECT_NEAR(pair_of(many, 4, 1).value, 0.7018633540372671, close);
+}
+
 // Random tables with repeated subjects: every rater's kappa without it is
 // the pooled kappa of the dense counts without its ratings.
 TEST(PerRater, KappaWithoutAsRecomputedOnRandomTables) {

@@ -88,9 +88,19 @@ std::string check_run_contract(const run_outcome& o) {
         }
         if (!o.report) return "completed run: no report";
         if (o.report->compare(0, title.size(), title) != 0) return "completed run: report without title line";
-        auto last = o.report->rfind("\r\np-value:");
-        if (last == std::string::npos || !ends_with(*o.report, "\r\n\r\n") ||
-            o.report->find("\r\n", last + 2) != o.report->size() - 4) {
+        // With --ci the results end before the interval section and the
+        // sections after it, each ending in an empty line.
+        std::string results = *o.report;
+        if (o.intervals) {
+            const std::size_t section = results.find("\r\n\r\n*** Confidence intervals ***\r\n");
+            if (section == std::string::npos || !ends_with(results, "\r\n\r\n")) {
+                return "completed run: no interval section at the end";
+            }
+            results.resize(section + 4);
+        }
+        auto last = results.rfind("\r\np-value:");
+        if (last == std::string::npos || !ends_with(results, "\r\n\r\n") ||
+            results.find("\r\n", last + 2) != results.size() - 4) {
             return "completed run: report does not end with the p-value line";
         }
         return "";

@@ -15,6 +15,7 @@ struct run_outcome {
     std::string data_before;            // the data file (for an import: the table) before the run
     std::optional<std::string> data_after;
     bool import = false;                      // a run with --import
+    bool intervals = false;                   // a run with --ci: the interval section follows the results
     std::optional<std::string> written_data;  // an import's data file, when it exists after the run
 };
 
