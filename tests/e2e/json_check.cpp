@@ -485,12 +485,26 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     return d;
 }
 
-// `bytes` with each byte that is not part of valid UTF-8 as U+FFFD, as
-// the JSON file holds a message whose name has such bytes.
-std::string valid_utf8(const std::string& bytes) {
+// A message as both the error stream and the JSON file can show it: the
+// error stream writes each control byte (and, in text that is not UTF-8, each
+// byte 80 to 9F) as \xHH, the JSON file holds the bytes themselves but each
+// one that is not part of valid UTF-8 as U+FFFD. Each such byte, escape or
+// replacement becomes one '?' (a C1 control, two bytes in UTF-8, two).
+std::string shown_either_way(const std::string& bytes) {
     std::string out;
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
     for (std::size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\\' && i + 3 < bytes.size() && bytes[i + 1] == 'x' && hex(bytes[i + 2]) && hex(bytes[i + 3])) {
+            out += '?';
+            i += 4;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            out += '?';
+            ++i;
+            continue;
+        }
         std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
                                  : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
         bool ok = n > 0 && i + n <= bytes.size();
@@ -501,12 +515,18 @@ std::string valid_utf8(const std::string& bytes) {
             ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
                  !(c == 0xF4 && d >= 0x90);
         }
-        if (ok) {
+        if (!ok) {
+            out += '?';
+            ++i;
+        } else if (bytes.compare(i, n, "\xEF\xBF\xBD") == 0) {
+            out += '?';
+            i += n;
+        } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
+            out += "??";
+            i += 2;
+        } else {
             out.append(bytes, i, n);
             i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
         }
     }
     return out;
@@ -525,7 +545,8 @@ std::string check_run_json(const std::string& text, int status, const std::strin
     const std::string start = "*** Error ***\r\n-> ";
     const auto end = err.find("\r\n", start.size());
     if (!err.starts_with(start) || end == std::string::npos) return "no error block";
-    const std::string message = valid_utf8(err.substr(start.size(), end - start.size()));
-    if (!doc.contains("message") || doc["message"] != message) return "message " + doc.value("message", json()).dump() + " is not " + message;
+    const std::string message = err.substr(start.size(), end - start.size());
+    if (!doc.contains("message") || !doc["message"].is_string() ||
+        shown_either_way(doc["message"].get<std::string>()) != shown_either_way(message)) return "message " + doc.value("message", json()).dump() + " is not " + message;
     return "";
 }
