@@ -110,7 +110,8 @@ std::string_view scale_title(benchmark_scale scale) {
 benchmark_result benchmark(benchmark_scale scale, const estimate& e, double level) {
     benchmark_result r;
     const std::span<const benchmark_band> bands = bands_of(scale);
-    if (bands.empty() || !e.has_value) return r;
+    // A category nobody used keeps the estimate 0, which says nothing of agreement.
+    if (bands.empty() || !e.has_value || e.note == estimate_note::unused_category) return r;
     r.has_band = true;
     r.band = band_of(bands, e.value);
     if (!e.has_se) return r;

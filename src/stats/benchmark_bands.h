@@ -38,7 +38,7 @@ std::string_view scale_title(benchmark_scale scale);
 inline constexpr double band_tolerance = 1e-12;
 
 struct benchmark_result {
-    bool has_band = false;         // the estimate has a value
+    bool has_band = false;         // the estimate has a value (and is not of a category nobody used)
     std::size_t band = 0;          // the band it falls in, an index into bands_of
     bool has_probabilities = false;  // the estimate has a standard error
     std::vector<double> probabilities;  // each band's membership probability, the highest band first
@@ -48,5 +48,6 @@ struct benchmark_result {
 };
 
 // The bands of `e` on `scale` at `level` percent. A standard error of 0
-// puts probability 1 on the estimate's band.
+// puts probability 1 on the estimate's band; a category nobody used has no
+// band.
 benchmark_result benchmark(benchmark_scale scale, const estimate& e, double level);

@@ -195,17 +195,13 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     put_raw(out, "% intervals: estimate +/- t x s.e., t of Student's t with ");
     put_int(out, r.df);
     put_raw(out, " degrees of freedom");
-    const estimate& alpha = r.krippendorff_alpha;
-    if (alpha.df != r.df) {
-        put_raw(out, " (alpha: ");
-        put_int(out, alpha.df);
-        put_raw(out, ")");
-    }
+    // The estimates with degrees of freedom of their own, in one parenthesis.
+    std::string own;
+    if (r.krippendorff_alpha.df != r.df) own = "alpha: " + std::to_string(r.krippendorff_alpha.df);
     if (r.raters == 2 && r.cohen.df != r.df) {
-        put_raw(out, " (Cohen: ");
-        put_int(out, r.cohen.df);
-        put_raw(out, ")");
+        own += (own.empty() ? "" : ", ") + std::string("Cohen: ") + std::to_string(r.cohen.df);
     }
+    if (!own.empty()) put_raw(out, " (" + own + ")");
     put_text(out, ", clipped to [-1, 1] (percent agreement to [0, 1]).\n");
     for (std::size_t i = 0; i < notes.size(); ++i) {
         put_raw(out, "(");

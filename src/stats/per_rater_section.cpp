@@ -117,7 +117,7 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
         return;
     }
     if (raters < 2) return;
-    put_line(out, "Cohen's kappa of each pair of raters, over the subjects both rated (-: fewer than 2):");
+    put_line(out, "Cohen's kappa of each pair of raters, over the subjects both rated (-: fewer than 2 or chance agreement 1):");
     line.clear();
     add_padded(line, "Rater", name_width);
     for (std::size_t h = 0; h + 1 < raters; ++h) add_padded(line, std::to_string(h + 1), column_width);

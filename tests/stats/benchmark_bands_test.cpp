@@ -207,6 +207,12 @@ TEST(BenchmarkBands, WithoutAValueOrAScaleNothing) {
     const benchmark_result no_scale = benchmark(benchmark_scale::none, with_se(0.5, 0.1), 95);
     EXPECT_FALSE(no_scale.has_band);
     EXPECT_FALSE(no_scale.has_probabilities);
+    // A category nobody used keeps the estimate 0 without a standard error:
+    // no band, where 0 would otherwise read "slight".
+    const benchmark_result unused = benchmark(benchmark_scale::landis_koch, value_only(0, estimate_note::unused_category), 95);
+    EXPECT_FALSE(unused.has_band);
+    EXPECT_FALSE(unused.has_probabilities);
+    EXPECT_TRUE(benchmark(benchmark_scale::landis_koch, value_only(0, estimate_note::too_few_subjects), 95).has_band);
 }
 
 }  // namespace

@@ -157,10 +157,13 @@ def method_line(d, level_text, alpha_df):
     df = d["N"] - 1
     text = ("Method: linearized standard errors over subjects (not under H0); %s%% intervals: estimate +/- t x s.e., "
             "t of Student's t with %d degrees of freedom" % (level_text, df))
+    own = []
     if alpha_df is not None and alpha_df != df:
-        text += " (alpha: %d)" % alpha_df
+        own.append("alpha: %d" % alpha_df)
     if d["r"] == 2 and d["cohen"] is not None and d["cohen"]["df"] != df:
-        text += " (Cohen: %d)" % d["cohen"]["df"]
+        own.append("Cohen: %d" % d["cohen"]["df"])
+    if own:
+        text += " (" + ", ".join(own) + ")"
     return text + ", clipped to [-1, 1] (percent agreement to [0, 1])."
 
 
@@ -224,7 +227,7 @@ def rater_section(d, args, labels):
         a, b = p["raters"]
         pair[(position[a - 1], position[b - 1])] = p
         pair[(position[b - 1], position[a - 1])] = p
-    out.append("Cohen's kappa of each pair of raters, over the subjects both rated (-: fewer than 2):")
+    out.append("Cohen's kappa of each pair of raters, over the subjects both rated (-: fewer than 2 or chance agreement 1):")
     out.append((pad("Rater", 26) + "".join(pad(str(h + 1), 8) for h in range(len(order) - 1))).rstrip())
     for i in range(1, len(order)):
         line = head(i) + "".join(pad(num(pair[(i, h)]["kappa"]), 8) for h in range(i))
@@ -476,7 +479,9 @@ def main(argv):
             k = len(kap["category"])
             for j, c in enumerate(kap["category"] if k > 2 else []):
                 name = ("Kappa, " + c["label"]) if "label" in c else "Kappa, category # %d" % (j + 1)
-                block.append((name[:20], c["estimate"], c["se"]))
+                # A category nobody used has no band.
+                unused = c["note"] is not None and "nobody used the category" in c["note"]
+                block.append((name[:20], None if unused else c["estimate"], c["se"]))
             block.append(("Kappa, overall", kap["overall"]["estimate"], kap["overall"]["se"]))
             for key, name in (("gwet_ac1", "Gwet's AC1"), ("brennan_prediger", "Brennan-Prediger"),
                               ("krippendorff_alpha", "Krippendorff's alpha")):
