@@ -98,9 +98,10 @@ bool starts_like_a_table(text_input& in) {
 namespace {
 
 // The values of the comment lines "WHAT 1 = ...", "WHAT 2 = ..." of an
-// import's data file, which come before its subjects' lines; the lines
-// before the first of them (what the form holds) are passed over.
-std::vector<std::string> numbered_lines(text_input& in, std::string_view what) {
+// import's data file, which come before its subjects' lines: right after
+// the marker line, or with `pass_over` after the lines before the first of
+// them (what the form holds, the categories before the raters).
+std::vector<std::string> numbered_lines(text_input& in, std::string_view what, bool pass_over) {
     std::vector<std::string> values;
     if (peek_char(in) == end_of_file) return values;
     std::string_view text(in.buffer.get() + in.pos, in.end - in.pos);
@@ -114,7 +115,7 @@ std::vector<std::string> numbered_lines(text_input& in, std::string_view what) {
         const std::string prefix = std::string(what) + " " + std::to_string(values.size() + 1) + " = ";
         if (line.starts_with(prefix)) {
             values.emplace_back(line.substr(prefix.size()));
-        } else if (!values.empty() || line.starts_with("Subject ") || line.starts_with("TITLE")) {
+        } else if (!pass_over || !values.empty() || line.starts_with("Subject ") || line.starts_with("TITLE")) {
             break;
         }
         at = end;
@@ -124,23 +125,6 @@ std::vector<std::string> numbered_lines(text_input& in, std::string_view what) {
 
 }  // namespace
 
-std::vector<std::string> raters_of_an_import(text_input& in) { return numbered_lines(in, "Rater"); }
+std::vector<std::string> raters_of_an_import(text_input& in) { return numbered_lines(in, "Rater", true); }
 
-std::vector<std::string> labels_of_an_import(text_input& in) {
-    std::vector<std::string> labels;
-    if (peek_char(in) == end_of_file) return labels;
-    std::string_view text(in.buffer.get() + in.pos, in.end - in.pos);
-    if (!is_import_marker(text)) return labels;
-    // Carriage returns are dropped on reading: the lines end in LF.
-    for (std::size_t at = text.find('\n'); at != std::string_view::npos;) {
-        const std::size_t start = at + 1;
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) return {};  // the buffer ends first
-        const std::string_view line = text.substr(start, end - start);
-        const std::string prefix = "Category " + std::to_string(labels.size() + 1) + " = ";
-        if (!line.starts_with(prefix)) break;
-        labels.emplace_back(line.substr(prefix.size()));
-        at = end;
-    }
-    return labels;
-}
+std::vector<std::string> labels_of_an_import(text_input& in) { return numbered_lines(in, "Category", false); }

@@ -230,48 +230,6 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
     return f;
 }
 
-// Sorts a row's cells by category: insertion for the few cells of a
-// typical row, std::sort beyond.
-void sort_by_category(std::span<rated_cell> cells) {
-    const auto by_category = [](const rated_cell& a, const rated_cell& b) { return a.category < b.category; };
-    if (cells.size() > 16) {
-        std::sort(cells.begin(), cells.end(), by_category);
-        return;
-    }
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        const rated_cell cell = cells[i];
-        std::size_t at = i;
-        for (; at > 0 && cells[at - 1].category > cell.category; --at) cells[at] = cells[at - 1];
-        cells[at] = cell;
-    }
-}
-
-// A hash of a row's cells sorted by category: FNV-1a over its categories
-// and counts, then its bits mixed so that the low ones serve as a slot.
-std::uint64_t cells_hash(std::span<const rated_cell> cells) {
-    constexpr std::uint64_t prime = 1099511628211u;
-    std::uint64_t h = 14695981039346656037u;
-    for (const rated_cell& cell : cells) {
-        h = (h ^ static_cast<std::uint32_t>(cell.category)) * prime;
-        h = (h ^ static_cast<std::uint64_t>(cell.count)) * prime;
-    }
-    h ^= h >> 32;
-    h *= 0x9E3779B97F4A7C15u;
-    return h ^ (h >> 29);
-}
-
-bool same_cells(std::span<const rated_cell> a, std::span<const rated_cell> b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t c = 0; c < a.size(); ++c) {
-        if (a[c].category != b[c].category || a[c].count != b[c].count) return false;
-    }
-    return true;
-}
-
-std::span<const rated_cell> gathered_cells(const row_gatherer& g, const row_gatherer::entry& e) {
-    return std::span<const rated_cell>(g.cells).subspan(e.first_cell, e.end_cell - e.first_cell);
-}
-
 }  // namespace
 
 folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categories) {
@@ -313,38 +271,7 @@ std::vector<double> row_weights(const folded_rows& f) {
 }
 
 void gather_row(row_gatherer& g, std::span<rated_cell> cells, std::int64_t times) {
-    if (cells.empty()) return;
-    sort_by_category(cells);
-    const std::uint64_t hash = cells_hash(cells);
-    if (g.slots.empty()) g.slots.assign(16, 0);
-    std::size_t mask = g.slots.size() - 1;
-    std::size_t slot = hash & mask;
-    while (g.slots[slot] != 0) {
-        row_gatherer::entry& e = g.rows[g.slots[slot] - 1];
-        if (e.hash == hash && same_cells(gathered_cells(g, e), cells)) {
-            e.times += times;
-            return;
-        }
-        slot = (slot + 1) & mask;
-    }
-    row_gatherer::entry& e = g.rows.emplace_back();
-    e.first_cell = g.cells.size();
-    g.cells.insert(g.cells.end(), cells.begin(), cells.end());
-    e.end_cell = g.cells.size();
-    e.times = times;
-    e.hash = hash;
-    g.slots[slot] = static_cast<std::uint32_t>(g.rows.size());
-    if (2 * g.rows.size() > g.slots.size()) {
-        // Twice the slots, the rows placed again by their hashes.
-        std::vector<std::uint32_t> larger(2 * g.slots.size(), 0);
-        mask = larger.size() - 1;
-        for (std::size_t r = 0; r < g.rows.size(); ++r) {
-            std::size_t place = g.rows[r].hash & mask;
-            while (larger[place] != 0) place = (place + 1) & mask;
-            larger[place] = static_cast<std::uint32_t>(r + 1);
-        }
-        g.slots = std::move(larger);
-    }
+    gather_sparse_row(g, cells, times);
 }
 
 folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const std::int32_t> category_of) {
@@ -361,7 +288,7 @@ folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const st
             std::span<rated_cell>(g.cells).subspan(e.first_cell, e.end_cell - e.first_cell);
         if (!category_of.empty()) {
             for (rated_cell& cell : cells) cell.category = category_of[static_cast<std::size_t>(cell.category)];
-            sort_by_category(cells);
+            sort_by_key(cells);
         }
         gathered_key& key = order[r];
         key.row = static_cast<std::uint32_t>(r);
@@ -372,13 +299,13 @@ folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const st
     }
     std::sort(order.begin(), order.end(), [&](const gathered_key& a, const gathered_key& b) {
         if (a.ratings != b.ratings) return a.ratings < b.ratings;
-        return comes_before(gathered_cells(g, g.rows[a.row]), gathered_cells(g, g.rows[b.row]));
+        return comes_before(cells_of_entry(g, g.rows[a.row]), cells_of_entry(g, g.rows[b.row]));
     });
 
     folded_rows f = empty_folded(n_categories, g.rows.size(), g.cells.size());
     for (const gathered_key& key : order) {
         const row_gatherer::entry& e = g.rows[key.row];
-        append_row(f, gathered_cells(g, e), key.ratings, key.squares, e.times);
+        append_row(f, cells_of_entry(g, e), key.ratings, key.squares, e.times);
     }
     std::vector<row_gatherer::entry>().swap(g.rows);
     std::vector<rated_cell>().swap(g.cells);

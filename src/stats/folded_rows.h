@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "stats/sparse_rows.h"
+
 // A whole number of 128 bits as the nearest double: through 64 bits when it
 // fits, which gives the same double without the slower conversion.
 inline double to_double(__int128 v) {
@@ -24,6 +26,8 @@ struct rated_cell {
     std::int32_t category = 0;  // j, 0-based
     std::int64_t count = 0;     // x_ij, 1 or more
 };
+inline std::int64_t cell_key(const rated_cell& cell) { return cell.category; }
+inline std::int64_t cell_value(const rated_cell& cell) { return cell.count; }
 
 // One distinct row of counts and its multiplicity; its counts are its
 // cells that are not 0 (`cells_of`, `counts_of`).
@@ -67,19 +71,7 @@ folded_rows fold_rows(const std::vector<std::vector<std::int32_t>>& rows, int n_
 // twice: memory grows with the distinct rows only. The categories may be
 // numbered in any way while gathering (an import numbers labels in the
 // order it meets them); `fold_gathered` gives them their final numbers.
-struct row_gatherer {
-    // The distinct rows so far: their cells in `cells`, their subjects in
-    // `times`, found through a table of open addressing.
-    struct entry {
-        std::size_t first_cell = 0;
-        std::size_t end_cell = 0;
-        std::int64_t times = 0;
-        std::uint64_t hash = 0;
-    };
-    std::vector<entry> rows;
-    std::vector<rated_cell> cells;
-    std::vector<std::uint32_t> slots;  // a row's index + 1, 0 when free
-};
+using row_gatherer = sparse_rows<rated_cell>;
 
 // Adds `times` (1 or more) subjects whose row has the cells `cells`: each
 // category at most once, counts 1 or more, in any order (the row is

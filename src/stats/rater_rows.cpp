@@ -7,50 +7,6 @@
 
 namespace {
 
-// Sorts a row's cells by rater: insertion for the few cells of a typical
-// row, std::sort beyond.
-void sort_by_rater(std::span<rater_cell> cells) {
-    const auto by_rater = [](const rater_cell& a, const rater_cell& b) { return a.rater < b.rater; };
-    // Rows of codes come in the raters' order already.
-    if (std::is_sorted(cells.begin(), cells.end(), by_rater)) return;
-    if (cells.size() > 16) {
-        std::sort(cells.begin(), cells.end(), by_rater);
-        return;
-    }
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        const rater_cell cell = cells[i];
-        std::size_t at = i;
-        for (; at > 0 && cells[at - 1].rater > cell.rater; --at) cells[at] = cells[at - 1];
-        cells[at] = cell;
-    }
-}
-
-// A hash of a row's cells sorted by rater: FNV-1a over its raters and
-// categories, then its bits mixed so that the low ones serve as a slot.
-std::uint64_t cells_hash(std::span<const rater_cell> cells) {
-    constexpr std::uint64_t prime = 1099511628211u;
-    std::uint64_t h = 14695981039346656037u;
-    for (const rater_cell& cell : cells) {
-        h = (h ^ static_cast<std::uint32_t>(cell.rater)) * prime;
-        h = (h ^ static_cast<std::uint32_t>(cell.category)) * prime;
-    }
-    h ^= h >> 32;
-    h *= 0x9E3779B97F4A7C15u;
-    return h ^ (h >> 29);
-}
-
-bool same_cells(std::span<const rater_cell> a, std::span<const rater_cell> b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t c = 0; c < a.size(); ++c) {
-        if (a[c].rater != b[c].rater || a[c].category != b[c].category) return false;
-    }
-    return true;
-}
-
-std::span<rater_cell> gathered_cells(rater_gatherer& g, const rater_gatherer::entry& e) {
-    return std::span<rater_cell>(g.cells).subspan(e.first_cell, e.end_cell - e.first_cell);
-}
-
 // The canonical order between two rows of the same number of cells: their
 // (rater, category) pairs compared in turn, rater first.
 bool comes_before(std::span<const rater_cell> a, std::span<const rater_cell> b) {
@@ -69,38 +25,7 @@ void append(std::vector<rater_cell>& to, std::span<const rater_cell> cells) {
 }  // namespace
 
 void gather_rater_row(rater_gatherer& g, std::span<rater_cell> cells, std::int64_t times) {
-    if (cells.empty()) return;
-    sort_by_rater(cells);
-    const std::uint64_t hash = cells_hash(cells);
-    if (g.slots.empty()) g.slots.assign(16, 0);
-    std::size_t mask = g.slots.size() - 1;
-    std::size_t slot = hash & mask;
-    while (g.slots[slot] != 0) {
-        rater_gatherer::entry& e = g.rows[g.slots[slot] - 1];
-        if (e.hash == hash && same_cells(gathered_cells(g, e), cells)) {
-            e.times += times;
-            return;
-        }
-        slot = (slot + 1) & mask;
-    }
-    rater_gatherer::entry& e = g.rows.emplace_back();
-    e.first_cell = g.cells.size();
-    append(g.cells, cells);
-    e.end_cell = g.cells.size();
-    e.times = times;
-    e.hash = hash;
-    g.slots[slot] = static_cast<std::uint32_t>(g.rows.size());
-    if (2 * g.rows.size() > g.slots.size()) {
-        // Twice the slots, the rows placed again by their hashes.
-        std::vector<std::uint32_t> larger(2 * g.slots.size(), 0);
-        mask = larger.size() - 1;
-        for (std::size_t r = 0; r < g.rows.size(); ++r) {
-            std::size_t place = g.rows[r].hash & mask;
-            while (larger[place] != 0) place = (place + 1) & mask;
-            larger[place] = static_cast<std::uint32_t>(r + 1);
-        }
-        g.slots = std::move(larger);
-    }
+    gather_sparse_row(g, cells, times);
 }
 
 rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
@@ -109,13 +34,13 @@ rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
     // The final numbers first: a row sorted by its gathering raters may
     // need sorting again under the final ones.
     for (const rater_gatherer::entry& e : g.rows) {
-        const std::span<rater_cell> cells = gathered_cells(g, e);
+        const std::span<rater_cell> cells = cells_of_entry(g, e);
         if (rater_of.empty() && category_of.empty()) break;
         for (rater_cell& cell : cells) {
             if (!rater_of.empty()) cell.rater = rater_of[static_cast<std::size_t>(cell.rater)];
             if (!category_of.empty()) cell.category = category_of[static_cast<std::size_t>(cell.category)];
         }
-        if (!rater_of.empty()) sort_by_rater(cells);
+        if (!rater_of.empty()) sort_by_key(cells);
     }
     std::vector<std::uint32_t> order(g.rows.size());
     for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
@@ -125,7 +50,7 @@ rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
         const std::size_t x_cells = x.end_cell - x.first_cell;
         const std::size_t y_cells = y.end_cell - y.first_cell;
         if (x_cells != y_cells) return x_cells < y_cells;
-        return comes_before(gathered_cells(g, x), gathered_cells(g, y));
+        return comes_before(cells_of_entry(g, x), cells_of_entry(g, y));
     });
 
     rater_rows f;
@@ -137,7 +62,7 @@ rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
         const rater_gatherer::entry& e = g.rows[r];
         rater_row& row = f.rows.emplace_back();
         row.first_cell = f.cells.size();
-        append(f.cells, gathered_cells(g, e));
+        append(f.cells, cells_of_entry(g, e));
         row.end_cell = f.cells.size();
         row.times = e.times;
         f.subjects += e.times;

@@ -12,11 +12,15 @@
 #include <span>
 #include <vector>
 
+#include "stats/sparse_rows.h"
+
 // One rating of a subject: who gave it and into which category.
 struct rater_cell {
     std::int32_t rater = 0;     // g, 0-based
     std::int32_t category = 0;  // k, 0-based
 };
+inline std::int64_t cell_key(const rater_cell& cell) { return cell.rater; }
+inline std::int64_t cell_value(const rater_cell& cell) { return cell.category; }
 
 // One distinct row of ratings and its multiplicity.
 struct rater_row {
@@ -42,17 +46,7 @@ inline std::span<const rater_cell> cells_of(const rater_rows& f, const rater_row
 // memory grows with the distinct rows only. Raters and categories may be
 // numbered in any way while gathering (an import numbers them in the order
 // it meets them); `fold_rater_rows` gives them their final numbers.
-struct rater_gatherer {
-    struct entry {
-        std::size_t first_cell = 0;
-        std::size_t end_cell = 0;
-        std::int64_t times = 0;
-        std::uint64_t hash = 0;
-    };
-    std::vector<entry> rows;
-    std::vector<rater_cell> cells;
-    std::vector<std::uint32_t> slots;  // a row's index + 1, 0 when free
-};
+using rater_gatherer = sparse_rows<rater_cell>;
 
 // Adds `times` (1 or more) subjects whose ratings are `cells`: each rater
 // at most once, in any order (the row is sorted by rater in place). A row
