@@ -126,6 +126,8 @@ estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
     std::int64_t single = 0;
     bool paired_unanimous = true;
     double sum_apart = 0;  // sum over the paired subjects of 1 - pa_i
+    std::vector<std::int64_t> row_squares;  // sum_k r_ik^2 of each row, for the terms below
+    row_squares.reserve(f.rows.size());
     for (const rater_row& row : f.rows) {
         const std::span<const rater_cell> cells = cells_of(f, row);
         const std::int64_t r_i = static_cast<std::int64_t>(cells.size());
@@ -140,6 +142,7 @@ estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
             ++counts[k];
         }
         for (const rater_cell& cell : cells) counts[static_cast<std::size_t>(cell.category)] = 0;
+        row_squares.push_back(squares);
         if (r_i >= 2) {
             paired += row.times;
             if (squares != r_i * r_i) paired_unanimous = false;
@@ -200,18 +203,13 @@ estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
     std::vector<double> terms;
     weights.reserve(f.rows.size());
     terms.reserve(f.rows.size());
-    for (const rater_row& row : f.rows) {
+    for (std::size_t i = 0; i < f.rows.size(); ++i) {
+        const rater_row& row = f.rows[i];
         const std::span<const rater_cell> cells = cells_of(f, row);
         const std::int64_t r_i = static_cast<std::int64_t>(cells.size());
         double own = 0;
         if (r_i >= 2) {
-            std::int64_t squares = 0;
-            for (const rater_cell& cell : cells) {
-                const std::size_t k = static_cast<std::size_t>(cell.category);
-                squares += 2 * counts[k] + 1;
-                ++counts[k];
-            }
-            for (const rater_cell& cell : cells) counts[static_cast<std::size_t>(cell.category)] = 0;
+            const std::int64_t squares = row_squares[i];
             const double row_apart =
                 static_cast<double>(r_i * r_i - squares) / static_cast<double>(r_i * (r_i - 1));
             own = scale * (lead - row_apart / rest_pe);
