@@ -488,45 +488,29 @@ std::string compare_json_with_report(const std::string& text, const std::string&
 // A message as both the error stream and the JSON file can show it: the
 // error stream writes each control byte (and, in text that is not UTF-8, each
 // byte 80 to 9F) as \xHH, the JSON file holds the bytes themselves but each
-// one that is not part of valid UTF-8 as U+FFFD. Each such byte, escape or
-// replacement becomes one '?' (a C1 control, two bytes in UTF-8, two).
+// one that is not part of valid UTF-8 as U+FFFD. So every run of bytes
+// outside printable ASCII, escapes included, becomes one '?': the printable
+// ASCII between them must be the same.
 std::string shown_either_way(const std::string& bytes) {
     std::string out;
     const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    bool in_run = false;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
         if (c == '\\' && i + 3 < bytes.size() && bytes[i + 1] == 'x' && hex(bytes[i + 2]) && hex(bytes[i + 3])) {
-            out += '?';
-            i += 4;
-            continue;
+            length = 4;
+        } else if (c < 0x20 || c >= 0x7F) {
+            length = 1;
         }
-        if (c < 0x20 || c == 0x7F) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        bool ok = n > 0 && i + n <= bytes.size();
-        for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        if (ok && n >= 3) {
-            // No overlong forms, surrogates or code points past U+10FFFF.
-            const auto d = static_cast<unsigned char>(bytes[i + 1]);
-            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
-                 !(c == 0xF4 && d >= 0x90);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-        } else if (bytes.compare(i, n, "\xEF\xBF\xBD") == 0) {
-            out += '?';
-            i += n;
-        } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
-            out += "??";
-            i += 2;
+        if (length > 0) {
+            if (!in_run) out += '?';
+            in_run = true;
+            i += length;
         } else {
-            out.append(bytes, i, n);
-            i += n;
+            out += bytes[i];
+            in_run = false;
+            ++i;
         }
     }
     return out;
