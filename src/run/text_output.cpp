@@ -138,12 +138,14 @@ void put_int(text_output& out, long value, int width) {
     }
 }
 
-void put_fixed3(text_output& out, double value, int width) {
+std::string fixed3_text(double value) {
     // A finite double has at most 309 digits before the point.
     char digits[400];
     auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
-    put_padded(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
+    return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
 }
+
+void put_fixed3(text_output& out, double value, int width) { put_padded(out, fixed3_text(value), width); }
 
 void put_general3(text_output& out, double value, int width) {
     char digits[64];

@@ -89,7 +89,9 @@ inline void put_line_end(text_output& out) {
     std::memcpy(output_room(out, 2), "\r\n", 2);
     out.size += 2;
 }
-// "%-*.3f": fixed notation with three decimals.
+// "%.3f": fixed notation with three decimals.
+std::string fixed3_text(double value);
+// "%-*.3f": the same padded to `width`.
 void put_fixed3(text_output& out, double value, int width = 0);
 // "%-*.3G": three significant digits, upper-case exponent.
 void put_general3(text_output& out, double value, int width = 0);

@@ -42,6 +42,14 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+std::size_t utf8_characters(std::string_view text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
 std::string console_safe(std::string_view text) {
     constexpr char hex[] = "0123456789ABCDEF";
     const bool utf8 = is_valid_utf8(text);

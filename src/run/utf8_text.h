@@ -12,6 +12,9 @@ std::size_t utf8_length(std::string_view s);
 // True when the whole of `s` is valid UTF-8.
 bool is_valid_utf8(std::string_view s);
 
+// The characters of valid UTF-8 text: its bytes that do not continue a sequence.
+std::size_t utf8_characters(std::string_view text);
+
 // `text` for a message on the console: every control byte (below 0x20 and
 // 0x7F), and the C1 controls (U+0080 to U+009F in text that is valid UTF-8;
 // in other text every byte 0x80 to 0x9F), shown as \xHH with upper-case

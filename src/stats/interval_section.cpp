@@ -30,12 +30,6 @@ struct table_line {
     std::vector<std::size_t> notes;
 };
 
-std::string fixed3(double value) {
-    char digits[400];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
-    return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 void put_number(text_output& out, bool known, double value, int width) {
     if (known) {
         put_fixed3(out, value, width);
@@ -44,18 +38,9 @@ void put_number(text_output& out, bool known, double value, int width) {
     }
 }
 
-// The number of characters of valid UTF-8 text.
-std::size_t characters(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
-
 void put_line(text_output& out, const table_line& line) {
     const estimate& e = *line.value;
-    const std::size_t shown = characters(line.name);
+    const std::size_t shown = utf8_characters(line.name);
     put_raw(out, line.name);
     put_padded(out, "", label_width - static_cast<int>(shown));
     put_number(out, e.has_value, e.value, column_width);
@@ -116,7 +101,7 @@ std::string line_name(std::string_view name) {
         ++count;
     }
     // console_safe may have made a control byte four characters long.
-    if (characters(shown) > name_characters) {
+    if (utf8_characters(shown) > name_characters) {
         std::size_t kept = 0;
         std::size_t at = 0;
         while (at < shown.size()) {
@@ -172,7 +157,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const estimate& e = *lines[i].value;
         for (std::string_view text : note_texts(e)) lines[i].notes.push_back(note_number(notes, text));
-        if (i < kappa_lines && e.has_value && fixed3(e.value) != fixed3(classic[i])) {
+        if (i < kappa_lines && e.has_value && fixed3_text(e.value) != fixed3_text(classic[i])) {
             lines[i].notes.push_back(note_number(notes, precision_note));
         }
     }
@@ -230,7 +215,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!banded[i]) continue;
         const benchmark_result b = benchmark(scale, *lines[i].value, r.level);
-        put_padded(out, lines[i].name, label_width + static_cast<int>(lines[i].name.size() - characters(lines[i].name)));
+        put_padded(out, lines[i].name, label_width + static_cast<int>(lines[i].name.size() - utf8_characters(lines[i].name)));
         put_padded(out, b.has_band ? bands[b.band].name : "-", label_width);
         if (b.has_benchmark) {
             put_raw(out, bands[b.benchmark_band].name);

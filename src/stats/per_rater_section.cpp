@@ -2,13 +2,13 @@
 #include "stats/per_rater_section.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "run/text_output.h"
+#include "run/utf8_text.h"
 #include "stats/interval_section.h"
 
 namespace {
@@ -18,22 +18,13 @@ constexpr std::size_t column_width = 8;
 
 // `text` and blanks up to `width` characters (UTF-8 counted by character).
 void add_padded(std::string& line, std::string_view text, std::size_t width) {
-    std::size_t shown = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++shown;
-    }
+    const std::size_t shown = utf8_characters(text);
     line += text;
     if (shown < width) line.append(width - shown, ' ');
 }
 
-std::string fixed3(double value) {
-    char digits[400];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
-    return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 void add_number(std::string& line, bool known, double value, std::size_t width) {
-    add_padded(line, known ? fixed3(value) : "-", width);
+    add_padded(line, known ? fixed3_text(value) : "-", width);
 }
 
 // The number and name of rater g, padded to the name column.
@@ -83,7 +74,7 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     put_line(out, "Agreement: the share of the rater's pairs with another rater on the same subject that agree.");
     put_line(out, "Corrected: (Agreement - Pe) / (1 - Pe), Pe the pooled chance agreement.");
     put_line(out, "Kappa w/o: the overall kappa without the rater's ratings; Change: Kappa w/o less " +
-                      (r.has_pooled_kappa ? fixed3(r.pooled_kappa) : std::string("-")) + ".");
+                      (r.has_pooled_kappa ? fixed3_text(r.pooled_kappa) : std::string("-")) + ".");
     put_text(out, "\n");
 
     // The ratings of each rater by category.
@@ -93,11 +84,7 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     std::vector<std::size_t> widths;
     for (std::size_t j = 0; j < k; ++j) {
         heads.push_back(labels.size() == k ? line_name(labels[j]) : "#" + std::to_string(j + 1));
-        std::size_t shown = 0;
-        for (unsigned char c : heads.back()) {
-            if ((c & 0xC0) != 0x80) ++shown;
-        }
-        widths.push_back(std::max(column_width, shown + 2));
+        widths.push_back(std::max(column_width, utf8_characters(heads.back()) + 2));
     }
     line.clear();
     add_padded(line, "Ratings by category", name_width);
