@@ -150,9 +150,7 @@ std::string run_direct(const command_options& options, run_files& files, const d
                 }
             } else {
                 // More than 25 raters, whose ratings are kept only for --per-rater.
-                intervals.raters = static_cast<int>(table.imported.rater_count);
-                intervals.cohen = undefined_estimate(estimate_note::too_many_raters, intervals.df);
-                intervals.conger = undefined_estimate(estimate_note::too_many_raters, intervals.df);
+                too_many_raters(intervals, static_cast<int>(table.imported.rater_count));
                 raters.why_not = estimate_note::too_many_raters;
             }
         }

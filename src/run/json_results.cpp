@@ -214,7 +214,7 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
         put_integer(w, s.agreeing);
         put_known("agreement", s.has_agreement, s.agreement);
         put_known("corrected", s.has_corrected, s.corrected);
-        const bool without = s.subjects > 0 && s.has_kappa_without;
+        const bool without = shows_kappa_without(s);
         put_known("kappa_without", without, s.kappa_without);
         put_known("change", without && r.has_pooled_kappa, s.change);
         put_key(w, "cohen");

@@ -171,9 +171,6 @@ void read_input(run_context& ctx, run_files& files, bool keep_raters) {
 
 namespace {
 
-// The classic run on the data file of `files`: its report written into
-// the report's temporary file, the JSON document (with --json) into
-// `json_text`.
 // The coefficients of identified raters and, with --per-rater, each
 // rater's figures, from the raters' codes of the data file (the count
 // form holds none).
@@ -183,8 +180,7 @@ per_rater_report rater_figures(const command_options& options, const run_context
     if (ctx.table_type == 2) {
         // An import names raters that the count form does not hold.
         if (files.table_raters > max_identified_raters) {
-            intervals.cohen = undefined_estimate(estimate_note::too_many_raters, intervals.df);
-            intervals.conger = undefined_estimate(estimate_note::too_many_raters, intervals.df);
+            too_many_raters(intervals, static_cast<int>(files.table_raters));
             report.why_not = estimate_note::too_many_raters;
         } else {
             raters_not_identified(intervals);
@@ -208,6 +204,9 @@ per_rater_report rater_figures(const command_options& options, const run_context
     return report;
 }
 
+// The classic run on the data file of `files`: its report written into
+// the report's temporary file, the JSON document (with --json) into
+// `json_text`.
 void run_classic(const command_options& options, run_context& ctx, run_files& files, std::string& json_text) {
     const bool more = options.intervals || options.json;
     read_input(ctx, files, more);

@@ -64,8 +64,7 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
         add_padded(line, std::to_string(s.subjects), column_width + 2);
         add_number(line, s.has_agreement, s.agreement, column_width + 2);
         add_number(line, s.has_corrected, s.corrected, column_width + 2);
-        // A rater without a rating changes nothing: dashes, as for its agreement.
-        const bool without = s.subjects > 0 && s.has_kappa_without;
+        const bool without = shows_kappa_without(s);
         add_number(line, without, s.kappa_without, column_width + 2);
         add_number(line, without && r.has_pooled_kappa, s.change, 0);
         put_line(out, line);

@@ -26,6 +26,10 @@ struct extra_sections {
     const per_rater_report* raters = nullptr;           // --per-rater
 };
 
+// Whether the section and the JSON show the kappa without rater `s` and its
+// change: not for a rater without a rating, whose lack changes nothing.
+inline bool shows_kappa_without(const rater_summary& s) { return s.subjects > 0 && s.has_kappa_without; }
+
 // Writes the heading, one line per rater (its number and name, the
 // subjects it rated, its agreement with the others, that agreement
 // corrected for the pooled chance agreement, the pooled kappa without it

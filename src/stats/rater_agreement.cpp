@@ -242,8 +242,7 @@ void rater_kappas(const rater_rows& rows, agreement_intervals& out) {
     out.raters = rows.n_raters;
     const int df = subjects_df(rows.subjects);
     if (rows.n_raters > max_identified_raters) {
-        out.cohen = undefined_estimate(estimate_note::too_many_raters, df);
-        out.conger = undefined_estimate(estimate_note::too_many_raters, df);
+        too_many_raters(out, rows.n_raters);
         return;
     }
     if (rows.n_raters == 2) {
@@ -259,6 +258,12 @@ void rater_kappas(const rater_rows& rows, agreement_intervals& out) {
     }
     out.conger = conger_kappa(rows, out);
     out.cohen = undefined_estimate(estimate_note::not_two_raters, df);
+}
+
+void too_many_raters(agreement_intervals& out, int raters) {
+    out.raters = raters;
+    out.cohen = undefined_estimate(estimate_note::too_many_raters, out.df);
+    out.conger = undefined_estimate(estimate_note::too_many_raters, out.df);
 }
 
 void raters_not_identified(agreement_intervals& out) {

@@ -31,6 +31,10 @@ void rater_kappas(const rater_rows& rows, agreement_intervals& out);
 // Both undefined because the raters are not known (the count form).
 void raters_not_identified(agreement_intervals& out);
 
+// Both undefined because the table's `raters` are more than
+// max_identified_raters; `out.raters` is set to them.
+void too_many_raters(agreement_intervals& out, int raters);
+
 // One rater's part in the panel.
 struct rater_summary {
     std::int64_t subjects = 0;                   // the subjects the rater rated
