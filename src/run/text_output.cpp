@@ -138,14 +138,27 @@ void put_int(text_output& out, long value, int width) {
     }
 }
 
-std::string fixed3_text(double value) {
-    // A finite double has at most 309 digits before the point.
-    char digits[400];
+namespace {
+
+// `value` with three decimals into `digits`; gives how many characters
+// (a finite double has at most 309 digits before the point).
+std::size_t fixed3_digits(double value, char (&digits)[400]) {
     auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
-    return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
+    return static_cast<std::size_t>(result.ptr - digits);
 }
 
-void put_fixed3(text_output& out, double value, int width) { put_padded(out, fixed3_text(value), width); }
+}  // namespace
+
+std::string fixed3_text(double value) {
+    char digits[400];
+    return std::string(digits, fixed3_digits(value, digits));
+}
+
+void put_fixed3(text_output& out, double value, int width) {
+    // Without a string: the report writes many of these.
+    char digits[400];
+    put_padded(out, std::string_view(digits, fixed3_digits(value, digits)), width);
+}
 
 void put_general3(text_output& out, double value, int width) {
     char digits[64];
