@@ -92,7 +92,7 @@ struct bootstrap_intervals {
 
 // The two intervals of `estimate` at `level` percent from its `replicates`
 // (an empty or non-finite one is undefined) and its jackknife
-// `leave_one_out` values over the distinct rows. Never throws other than
-// std::bad_alloc.
+// `leave_one_out` values over the distinct rows (none given: no BCa, as for
+// an undefined one). Never throws other than std::bad_alloc.
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::optional<double>> replicates,
                                        std::span<const leave_one_out_value> leave_one_out, double level);

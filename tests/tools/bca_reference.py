@@ -74,7 +74,7 @@ def bca(estimate, replicates, jackknife, level_text):
         out["b_note"] = "one_side_of_estimate"
         return out
     z0 = float(norm.ppf(float(share)))
-    if any(v is None for v, _ in jackknife):
+    if not jackknife or any(v is None for v, _ in jackknife):
         out["b_note"] = "leave_one_out_undefined"
         return out
     # The acceleration from exact fractions of the given doubles.
@@ -132,6 +132,7 @@ CASES = [
     ("every_replicate_above", 0.0, ONE_TO_19, FLAT_JACK, "80"),
     ("every_replicate_below", 20.0, ONE_TO_19, FLAT_JACK, "80"),
     ("leave_one_out_undefined", 0.545, SKEWED, SKEWED_JACK[:3] + [(N, 2)], "80"),
+    ("no_leave_one_out_values", 0.545, SKEWED, [], "80"),
     ("adjusted_limit_outside", 1.5, ONE_TO_19, FLAT_JACK, "80"),
     ("percentile_excludes", 0.0, [-1.0] + [1.0 + i / 20 for i in range(18)], FLAT_JACK, "80"),
     ("bca_excludes", 0.65, SKEWED, SKEWED_JACK, "60"),
