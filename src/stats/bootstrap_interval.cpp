@@ -79,7 +79,7 @@ double normal_quantile(double p) {
     // 1 - p is exact for p >= 1/2 (Sterbenz). std::log is the one C-library
     // function used here besides std::sqrt (which IEEE 754 rounds correctly):
     // libraries may differ in its last bit, which moves the quantile by about
-    // one part in 1e16.
+    // 1e-16 relative.
     double r = q < 0 ? p : 1.0 - p;
     r = std::sqrt(-std::log(r));
     double value;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The expected figures come from tests/tools/bca_reference.py, an
-// implementation of the rules apart from the program (scipy's normal
+// implementation of the rules independent of the program (scipy's normal
 // distribution, exact fractions for the order statistics), run once.
 #include "stats/bootstrap_interval.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """The expected figures of tests/stats/bootstrap_interval_test.cpp, computed
-apart from the program: the percentile and BCa bootstrap intervals by the
+independently of the program: the percentile and BCa bootstrap intervals by the
 rules of docs/intervals.md, section 16, with scipy's normal distribution and
 exact fractions for the order statistics of the decimal level; and the
 normal quantiles from scipy.stats.norm.ppf, checked against mpmath at 40
