@@ -17,7 +17,7 @@ namespace {
 
 // The value of `e`, or nothing where it has none that can be used.
 std::optional<double> value_of(const estimate& e) {
-    if (!e.has_value || e.note == estimate_note::unused_category || !std::isfinite(e.value)) return std::nullopt;
+    if (!e.has_value || !std::isfinite(e.value)) return std::nullopt;
     return e.value;
 }
 
@@ -105,6 +105,8 @@ std::vector<std::optional<double>> recorded_estimates(const agreement_intervals&
     for (std::size_t j = 0; j < full.category.size(); ++j) {
         // A category that holds none of the ratings, or all of them, has
         // no kappa (0 / 0): its chance disagreement p_j q_j is 0.
+        // kappa_intervals records the value shown for one nobody used,
+        // and a value without meaning for one that holds every rating.
         const bool degenerate = j < full.category_ratings.size() &&
                                 (full.category_ratings[j] == 0 || full.category_ratings[j] == full.ratings);
         values.push_back(degenerate ? std::nullopt : value_of(full.category[j]));

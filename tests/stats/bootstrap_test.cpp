@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ folded_rows table_counts() {
 // The interval section of the table, as a run computes it.
 agreement_intervals full_intervals(const folded_rows& counts, const rater_rows* raters, double level) {
     agreement_intervals out;
-    const std::vector<double> shown(categories + 1, 0.0);
+    // A category nobody used shows 0, as the results section gives it.
+    const std::vector<double> shown(static_cast<std::size_t>(counts.n_categories) + 1, 0.0);
     kappa_intervals(counts, shown, level, out);
     other_coefficients(counts, out);
     if (raters != nullptr) {
@@ -310,6 +312,33 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
     EXPECT_EQ(with.conger.kept, 100);
     EXPECT_TRUE(with.conger.has_percentile);
     EXPECT_EQ(with.cohen.percentile_note, bootstrap_note::estimate_undefined);
+}
+
+// A kappa of a category that holds no rating, or every rating, is 0 / 0:
+// undefined in the table and in a replicate, whatever value is shown.
+struct degenerate_case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> rows;
+    int categories;
+    std::vector<bool> defined;  // each category's kappa, then the overall kappa
+};
+
+const degenerate_case degenerate_cases[] = {
+    {"one category of two", {{2, 0}, {3, 0}, {1, 0}}, 2, {false, false, false}},
+    {"third category unused", {{2, 1, 0}, {1, 2, 0}, {3, 0, 0}}, 3, {true, true, false, true}},
+    {"every category used", {{2, 1, 0}, {1, 1, 1}, {0, 0, 2}}, 3, {true, true, true, true}},
+};
+
+TEST(SubjectBootstrap, KappaOfAnEmptyOrFullCategoryUndefined) {
+    for (const degenerate_case& c : degenerate_cases) {
+        const folded_rows counts = fold_rows(c.rows, c.categories);
+        const std::vector<std::optional<double>> recorded = recorded_estimates(full_intervals(counts, nullptr, 95));
+        const std::vector<std::optional<double>> computed = table_estimates(counts, nullptr, 95);
+        for (std::size_t j = 0; j < c.defined.size(); ++j) {
+            EXPECT_EQ(recorded[j].has_value(), c.defined[j]) << c.name << " estimate " << j;
+            EXPECT_EQ(computed[j].has_value(), c.defined[j]) << c.name << " estimate " << j;
+        }
+    }
 }
 
 // More distinct rows than the jackknife takes: no BCa, and why.
