@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "stats/bootstrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+#include "stats/agreement_intervals.h"
+#include "stats/interval_record.h"
+#include "stats/other_coefficients.h"
+#include "stats/rater_agreement.h"
+#include "stats/resampling.h"
+
+namespace {
+
+// The value of `e`, or nothing where it has none that can be used.
+std::optional<double> value_of(const estimate& e) {
+    if (!e.has_value || !std::isfinite(e.value)) return std::nullopt;
+    return e.value;
+}
+
+// The multiplicities of the rows.
+std::vector<std::int64_t> times_of(const folded_rows& f) {
+    std::vector<std::int64_t> times;
+    times.reserve(f.rows.size());
+    for (const folded_row& row : f.rows) times.push_back(row.times);
+    return times;
+}
+
+std::vector<std::int64_t> times_of(const rater_rows& f) {
+    std::vector<std::int64_t> times;
+    times.reserve(f.rows.size());
+    for (const rater_row& row : f.rows) times.push_back(row.times);
+    return times;
+}
+
+// A row of counts as a key: its cells that are not 0, category and count
+// in turn, by category.
+using counts_key = std::vector<std::int64_t>;
+
+counts_key key_of(std::span<const rated_cell> cells) {
+    counts_key key;
+    key.reserve(2 * cells.size());
+    for (const rated_cell& cell : cells) {
+        key.push_back(cell.category);
+        key.push_back(cell.count);
+    }
+    return key;
+}
+
+// The row of counts of a row of ratings, as a key.
+counts_key key_of(std::span<const rater_cell> ratings) {
+    std::vector<std::int32_t> categories;
+    categories.reserve(ratings.size());
+    for (const rater_cell& cell : ratings) categories.push_back(cell.category);
+    std::sort(categories.begin(), categories.end());
+    counts_key key;
+    for (std::size_t c = 0; c < categories.size();) {
+        std::size_t end = c;
+        while (end < categories.size() && categories[end] == categories[c]) ++end;
+        key.push_back(categories[c]);
+        key.push_back(static_cast<std::int64_t>(end - c));
+        c = end;
+    }
+    return key;
+}
+
+// Computes every estimate of a table whose resampled rows have the
+// multiplicities given, the rows of counts following from the rows of
+// ratings when the raters are known.
+class replicate_tables {
+public:
+    replicate_tables(const folded_rows& counts, const rater_rows* raters, double level)
+        : counts_(counts), raters_(raters), level_(level) {
+        if (raters_ != nullptr) count_row_ = count_rows_of(counts_, *raters_);
+    }
+
+    std::vector<std::int64_t> resampled_times() const {
+        return raters_ != nullptr ? times_of(*raters_) : times_of(counts_);
+    }
+
+    std::vector<std::optional<double>> estimates(std::span<const std::int64_t> times) {
+        if (raters_ == nullptr) return table_estimates(with_times(counts_, times), nullptr, level_);
+        count_times_.assign(counts_.rows.size(), 0);
+        for (std::size_t i = 0; i < times.size(); ++i) count_times_[count_row_[i]] += times[i];
+        const rater_rows raters = with_times(*raters_, times);
+        return table_estimates(with_times(counts_, count_times_), &raters, level_);
+    }
+
+private:
+    const folded_rows& counts_;
+    const rater_rows* raters_;
+    double level_;
+    std::vector<std::size_t> count_row_;     // the row of counts of each row of ratings
+    std::vector<std::int64_t> count_times_;  // the multiplicities of the rows of counts
+};
+
+}  // namespace
+
+std::vector<std::optional<double>> recorded_estimates(const agreement_intervals& full) {
+    std::vector<std::optional<double>> values;
+    values.reserve(full.category.size() + estimates_after_categories);
+    for (std::size_t j = 0; j < full.category.size(); ++j) {
+        // A category that holds none of the ratings, or all of them, has
+        // no kappa (0 / 0): its chance disagreement p_j q_j is 0.
+        // kappa_intervals records the value shown for one nobody used,
+        // and a value without meaning for one that holds every rating.
+        const bool degenerate = j < full.category_ratings.size() &&
+                                (full.category_ratings[j] == 0 || full.category_ratings[j] == full.ratings);
+        values.push_back(degenerate ? std::nullopt : value_of(full.category[j]));
+    }
+    for (const estimate* e : {&full.overall, &full.gwet_ac1, &full.brennan_prediger, &full.krippendorff_alpha,
+                              &full.percent_agreement, &full.fleiss_subject_weighted, &full.cohen, &full.conger}) {
+        values.push_back(value_of(*e));
+    }
+    return values;
+}
+
+std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
+                                                   double level) {
+    const std::size_t k = static_cast<std::size_t>(std::max(counts.n_categories, 0));
+    if (counts.rows.empty()) return std::vector<std::optional<double>>(k + estimates_after_categories);
+    agreement_intervals out;
+    // The shown values reach only the classic values kept beside the
+    // kappas and the value of a category nobody used, neither of which is
+    // read here: the kappas are the doubles kappa_intervals computes.
+    const std::vector<double> shown(k + 1, std::numeric_limits<double>::quiet_NaN());
+    kappa_intervals(counts, shown, level, out);
+    other_coefficients(counts, out);
+    if (raters != nullptr) {
+        rater_kappas(*raters, out);
+    } else {
+        raters_not_identified(out);
+    }
+    return recorded_estimates(out);
+}
+
+folded_rows with_times(const folded_rows& base, std::span<const std::int64_t> times) {
+    folded_rows f;
+    f.n_categories = base.n_categories;
+    f.category_total.assign(static_cast<std::size_t>(std::max(base.n_categories, 0)), 0);
+    f.rows.reserve(base.rows.size());
+    f.cells.reserve(base.cells.size());
+    for (std::size_t r = 0; r < base.rows.size() && r < times.size(); ++r) {
+        if (times[r] <= 0) continue;
+        const folded_row& source = base.rows[r];
+        const std::span<const rated_cell> cells = cells_of(base, source);
+        folded_row& row = f.rows.emplace_back(source);
+        row.times = times[r];
+        row.first_cell = f.cells.size();
+        for (const rated_cell& cell : cells) {
+            f.cells.push_back(cell);
+            f.category_total[static_cast<std::size_t>(cell.category)] += row.times * cell.count;
+        }
+        row.end_cell = f.cells.size();
+        f.subjects += row.times;
+        f.total += row.times * row.ratings;
+        if (row.ratings >= 2) {
+            f.paired_subjects += row.times;
+            if (cells.size() > 1) f.paired_unanimous = false;
+        } else if (row.ratings == 1) {
+            f.single_subjects += row.times;
+        }
+    }
+    return f;
+}
+
+rater_rows with_times(const rater_rows& base, std::span<const std::int64_t> times) {
+    rater_rows f;
+    f.n_raters = base.n_raters;
+    f.n_categories = base.n_categories;
+    f.rows.reserve(base.rows.size());
+    f.cells.reserve(base.cells.size());
+    for (std::size_t r = 0; r < base.rows.size() && r < times.size(); ++r) {
+        if (times[r] <= 0) continue;
+        const std::span<const rater_cell> cells = cells_of(base, base.rows[r]);
+        rater_row& row = f.rows.emplace_back();
+        row.first_cell = f.cells.size();
+        f.cells.insert(f.cells.end(), cells.begin(), cells.end());
+        row.end_cell = f.cells.size();
+        row.times = times[r];
+        f.subjects += row.times;
+    }
+    return f;
+}
+
+std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_rows& raters) {
+    if (counts.n_categories != raters.n_categories) {
+        throw std::invalid_argument("the counts and the raters have different numbers of categories");
+    }
+    std::map<counts_key, std::size_t> index;
+    for (std::size_t r = 0; r < counts.rows.size(); ++r) index.emplace(key_of(cells_of(counts, counts.rows[r])), r);
+    std::vector<std::size_t> row_of;
+    row_of.reserve(raters.rows.size());
+    std::vector<std::int64_t> subjects(counts.rows.size(), 0);
+    for (const rater_row& row : raters.rows) {
+        const auto found = index.find(key_of(cells_of(raters, row)));
+        if (found == index.end()) throw std::invalid_argument("a row of ratings has no row of counts");
+        row_of.push_back(found->second);
+        subjects[found->second] += row.times;
+    }
+    for (std::size_t r = 0; r < counts.rows.size(); ++r) {
+        if (subjects[r] != counts.rows[r].times) {
+            throw std::invalid_argument("the counts and the raters do not hold the same subjects");
+        }
+    }
+    return row_of;
+}
+
+bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
+                                      const bootstrap_settings& settings) {
+    replicate_tables tables(counts, raters, settings.level);
+    const std::vector<std::int64_t> times = tables.resampled_times();
+    const std::size_t n_estimates = static_cast<std::size_t>(std::max(counts.n_categories, 0)) + estimates_after_categories;
+    const std::size_t replicates = static_cast<std::size_t>(std::max(settings.replicates, 0));
+
+    bootstrap_values out;
+    out.resampled_rows = times.size();
+    out.rater_rows_resampled = raters != nullptr;
+    out.replicates.assign(n_estimates, std::vector<std::optional<double>>(replicates));
+    for (std::size_t b = 0; b < replicates; ++b) {
+        xoshiro256ss g = replicate_stream(settings.seed, b);
+        const std::vector<std::int64_t> drawn = resample_times(g, times);
+        const std::vector<std::optional<double>> values = tables.estimates(drawn);
+        for (std::size_t e = 0; e < n_estimates; ++e) out.replicates[e][b] = values[e];
+    }
+
+    // The jackknife: each row with one subject fewer. Each table is
+    // computed whole, O(rows) a row; downdating the sums would be O(1).
+    out.has_jackknife = times.size() <= max_jackknife_rows;
+    if (!out.has_jackknife) return out;
+    out.leave_one_out.assign(n_estimates, std::vector<leave_one_out_value>(times.size()));
+    std::vector<std::int64_t> fewer = times;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        fewer[i] = times[i] - 1;
+        const std::vector<std::optional<double>> values = tables.estimates(fewer);
+        fewer[i] = times[i];
+        for (std::size_t e = 0; e < n_estimates; ++e) out.leave_one_out[e][i] = {values[e], times[i]};
+    }
+    return out;
+}
+
+bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows* raters,
+                                    const agreement_intervals& full, const bootstrap_settings& settings) {
+    const std::size_t k = static_cast<std::size_t>(std::max(counts.n_categories, 0));
+    if (full.category.size() != k) {
+        throw std::invalid_argument("the intervals are not those of the counts' categories");
+    }
+    const bootstrap_values values = bootstrap_replicates(counts, raters, settings);
+    const std::vector<std::optional<double>> estimates = recorded_estimates(full);
+
+    bootstrap_results out;
+    out.replicates = std::max(settings.replicates, 0);
+    out.seed = settings.seed;
+    out.level = settings.level;
+    out.resampled_rows = values.resampled_rows;
+    out.rater_rows_resampled = values.rater_rows_resampled;
+    out.has_jackknife = values.has_jackknife;
+    const auto interval_of = [&](std::size_t e) {
+        const std::span<const leave_one_out_value> jackknife =
+            values.has_jackknife ? std::span<const leave_one_out_value>(values.leave_one_out[e])
+                                 : std::span<const leave_one_out_value>();
+        bootstrap_intervals result =
+            bootstrap_interval(estimates[e].value_or(std::numeric_limits<double>::quiet_NaN()),
+                               values.replicates[e], jackknife, settings.level);
+        if (!values.has_jackknife && result.bca_note == bootstrap_note::leave_one_out_undefined) {
+            result.bca_note = bootstrap_note::too_many_rows_for_jackknife;
+        }
+        return result;
+    };
+    for (std::size_t j = 0; j < k; ++j) out.category.push_back(interval_of(j));
+    const auto at = [&](bootstrap_estimate e) { return interval_of(estimate_index(counts.n_categories, e)); };
+    out.overall = at(bootstrap_estimate::overall);
+    out.gwet_ac1 = at(bootstrap_estimate::gwet_ac1);
+    out.brennan_prediger = at(bootstrap_estimate::brennan_prediger);
+    out.krippendorff_alpha = at(bootstrap_estimate::krippendorff_alpha);
+    out.percent_agreement = at(bootstrap_estimate::percent_agreement);
+    out.fleiss_subject_weighted = at(bootstrap_estimate::fleiss_subject_weighted);
+    out.cohen = at(bootstrap_estimate::cohen);
+    out.conger = at(bootstrap_estimate::conger);
+    return out;
+}

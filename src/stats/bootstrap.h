@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: Apache-2.0
+// The subject bootstrap of every estimate of the interval section
+// (docs/intervals.md, section 17): B replicates, each a resampling of the
+// subjects with replacement (stats/resampling.h), the estimates computed
+// again on each, and the percentile and BCa intervals of each estimate
+// (stats/bootstrap_interval.h) from those replicates and from the jackknife
+// over the distinct rows.
+//
+// The resampled rows are the rows of ratings by rater when the raters are
+// known (they are finer: several of them can fold into one row of counts),
+// so that the counts and the raters of a replicate come from the same
+// subjects; otherwise the rows of counts. Replicate b is drawn from
+// replicate_stream(seed, b) alone, and the replicates are reduced in the
+// order b = 0, 1, 2, ...: the results depend on the data and the settings
+// only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "stats/bootstrap_interval.h"
+#include "stats/folded_rows.h"
+#include "stats/rater_rows.h"
+
+struct agreement_intervals;
+
+struct bootstrap_settings {
+    int replicates = 0;     // B, 0 or more
+    std::uint64_t seed = 0;
+    double level = 95;      // percent
+};
+
+// The most distinct resampled rows for which the jackknife (one table of
+// estimates per row) is computed; beyond, BCa is missing with the note
+// too_many_rows_for_jackknife.
+inline constexpr std::size_t max_jackknife_rows = 2000;
+
+// The estimates of one table, in the order of their values: the kappa of
+// each of the k categories, then these.
+enum class bootstrap_estimate : std::size_t {
+    overall,
+    gwet_ac1,
+    brennan_prediger,
+    krippendorff_alpha,
+    percent_agreement,
+    fleiss_subject_weighted,
+    cohen,
+    conger,
+};
+inline constexpr std::size_t estimates_after_categories = 8;
+
+// The place of `e` among the values of a table of `n_categories` categories.
+inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
+    return static_cast<std::size_t>(n_categories) + static_cast<std::size_t>(e);
+}
+
+// Every estimate of the table `counts` (with `raters`, the same subjects'
+// ratings by rater, or none), in the order above; empty where it is
+// undefined: a kappa of a category that holds no rating or every rating,
+// a value that is not finite, Cohen's and Conger's kappas without raters.
+std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
+                                                   double level);
+
+// The same estimates taken from `full`, as the interval section holds them.
+std::vector<std::optional<double>> recorded_estimates(const agreement_intervals& full);
+
+// The rows of `base` with the multiplicities `times` (one per row, 0 or
+// more) in place of theirs: the rows of 0 subjects dropped, the others kept
+// in their order (still the canonical one), every total counted again.
+folded_rows with_times(const folded_rows& base, std::span<const std::int64_t> times);
+rater_rows with_times(const rater_rows& base, std::span<const std::int64_t> times);
+
+// For each row of `raters`, the index of its row of counts in `counts`.
+// Throws std::invalid_argument when the two do not hold the same subjects
+// (a row of ratings without its row of counts, or the multiplicities of a
+// row of counts not the sum of those of its rows of ratings).
+std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_rows& raters);
+
+// The replicates and jackknife values of every estimate.
+struct bootstrap_values {
+    std::size_t resampled_rows = 0;     // the distinct rows resampled
+    bool rater_rows_resampled = false;  // those rows are rows of ratings by rater
+    // replicates[e][b]: estimate e in replicate b.
+    std::vector<std::vector<std::optional<double>>> replicates;
+    // leave_one_out[e][i]: estimate e without one subject of resampled row
+    // i, weighted by the row's multiplicity; empty when has_jackknife is false.
+    bool has_jackknife = false;         // resampled_rows <= max_jackknife_rows
+    std::vector<std::vector<leave_one_out_value>> leave_one_out;
+};
+
+// The replicates of `counts` (and `raters`, which must hold the same
+// subjects, or none) by `settings`, and the jackknife.
+bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
+                                      const bootstrap_settings& settings);
+
+struct bootstrap_results {
+    int replicates = 0;
+    std::uint64_t seed = 0;
+    double level = 95;
+    std::size_t resampled_rows = 0;
+    bool rater_rows_resampled = false;
+    bool has_jackknife = false;
+    std::vector<bootstrap_intervals> category;  // one per category
+    bootstrap_intervals overall;
+    bootstrap_intervals gwet_ac1;
+    bootstrap_intervals brennan_prediger;
+    bootstrap_intervals krippendorff_alpha;
+    bootstrap_intervals percent_agreement;
+    bootstrap_intervals fleiss_subject_weighted;
+    bootstrap_intervals cohen;   // estimate_undefined without raters
+    bootstrap_intervals conger;
+};
+
+// The bootstrap intervals of every estimate of `full` (the interval
+// section of `counts`, and of `raters` when given), centred on its values.
+bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows* raters,
+                                    const agreement_intervals& full, const bootstrap_settings& settings);

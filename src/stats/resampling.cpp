@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "stats/resampling.h"
+
+#include <algorithm>
+#include <cstddef>
+
+xoshiro256ss replicate_stream(std::uint64_t seed, std::uint64_t b) {
+    const std::uint64_t k = splitmix64{seed}.next();
+    return xoshiro256ss(splitmix64_mix(k ^ b));
+}
+
+std::uint64_t below(xoshiro256ss& g, std::uint64_t n) {
+    using u128 = unsigned __int128;
+    u128 m = static_cast<u128>(g.next()) * n;
+    auto low = static_cast<std::uint64_t>(m);
+    if (low < n) {
+        // 2^64 mod n: the products whose low word is below it are the
+        // surplus that would favour the first results.
+        const std::uint64_t threshold = (0 - n) % n;
+        while (low < threshold) {
+            m = static_cast<u128>(g.next()) * n;
+            low = static_cast<std::uint64_t>(m);
+        }
+    }
+    return static_cast<std::uint64_t>(m >> 64);
+}
+
+std::vector<std::int64_t> resample_times(xoshiro256ss& g, std::span<const std::int64_t> times) {
+    // ends[i]: the subjects of rows 0 to i, the numbers of the subjects of
+    // row i running from ends[i - 1] to ends[i] - 1.
+    std::vector<std::uint64_t> ends(times.size());
+    std::uint64_t subjects = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        subjects += static_cast<std::uint64_t>(std::max<std::int64_t>(times[i], 0));
+        ends[i] = subjects;
+    }
+    std::vector<std::int64_t> drawn(times.size(), 0);
+    for (std::uint64_t d = 0; d < subjects; ++d) {
+        const std::uint64_t u = below(g, subjects);
+        // u < subjects = ends.back(): always a row, never one of 0 subjects.
+        const auto row = std::upper_bound(ends.begin(), ends.end(), u) - ends.begin();
+        ++drawn[static_cast<std::size_t>(row)];
+    }
+    return drawn;
+}

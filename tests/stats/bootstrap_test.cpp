@@ -1,0 +1,358 @@
+// SPDX-License-Identifier: Apache-2.0
+// The subject bootstrap against tests/tools/bootstrap_reference.py, which
+// draws the same replicates from the published generators and computes the
+// pooled kappa from its formula in exact fractions (the figures of its
+// tables are pasted here as it printed them); and the properties that do
+// not need a reference: the same settings give the same bits, a replicate
+// depends on its seed and number only, a replicate's rows are those that
+// folding its subjects gives.
+#include "stats/bootstrap.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/agreement_intervals.h"
+#include "stats/interval_record.h"
+#include "stats/other_coefficients.h"
+#include "stats/rater_agreement.h"
+
+namespace {
+
+constexpr int categories = 3;
+constexpr int n_raters = 3;
+constexpr std::size_t rare = 2;  // category 3: one rating in the table
+
+// The table of bootstrap_reference.py: 12 subjects, 3 raters, 0 no rating.
+const std::vector<std::int16_t> codes = {
+    1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 2, 2, 1, 1, 1, 2, 2, 0,
+    1, 1, 2, 2, 2, 2, 1, 0, 1, 1, 2, 3, 2, 2, 1, 1, 1, 1,
+};
+
+rater_rows table_raters() {
+    const std::vector<std::int64_t> times(codes.size() / n_raters, 1);
+    return rater_rows_of_codes(codes, times, n_raters, categories);
+}
+
+folded_rows table_counts() {
+    std::vector<std::vector<std::int32_t>> rows;
+    for (std::size_t s = 0; s < codes.size(); s += n_raters) {
+        std::vector<std::int32_t> counts(categories, 0);
+        for (std::size_t g = 0; g < n_raters; ++g) {
+            if (codes[s + g] != 0) ++counts[static_cast<std::size_t>(codes[s + g] - 1)];
+        }
+        rows.push_back(counts);
+    }
+    return fold_rows(rows, categories);
+}
+
+// The interval section of the table, as a run computes it.
+agreement_intervals full_intervals(const folded_rows& counts, const rater_rows* raters, double level) {
+    agreement_intervals out;
+    // A category nobody used shows 0, as the results section gives it.
+    const std::vector<double> shown(static_cast<std::size_t>(counts.n_categories) + 1, 0.0);
+    kappa_intervals(counts, shown, level, out);
+    other_coefficients(counts, out);
+    if (raters != nullptr) {
+        rater_kappas(*raters, out);
+    } else {
+        raters_not_identified(out);
+    }
+    return out;
+}
+
+std::size_t overall_index() { return estimate_index(categories, bootstrap_estimate::overall); }
+
+// Every number of a result, the doubles by their bits.
+std::vector<std::uint64_t> bits_of(const bootstrap_intervals& r) {
+    const auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    return {static_cast<std::uint64_t>(r.kept), static_cast<std::uint64_t>(r.left_out), r.has_percentile,
+            bits(r.percentile_lower), bits(r.percentile_upper), static_cast<std::uint64_t>(r.percentile_note),
+            r.has_bca, bits(r.bca_lower), bits(r.bca_upper), static_cast<std::uint64_t>(r.bca_note),
+            r.has_constants, bits(r.z0), bits(r.acceleration)};
+}
+
+std::vector<std::uint64_t> bits_of(const bootstrap_results& r) {
+    std::vector<std::uint64_t> all;
+    const auto add = [&](const bootstrap_intervals& i) {
+        const std::vector<std::uint64_t> b = bits_of(i);
+        all.insert(all.end(), b.begin(), b.end());
+    };
+    for (const bootstrap_intervals& c : r.category) add(c);
+    for (const bootstrap_intervals* i : {&r.overall, &r.gwet_ac1, &r.brennan_prediger, &r.krippendorff_alpha,
+                                         &r.percent_agreement, &r.fleiss_subject_weighted, &r.cohen, &r.conger}) {
+        add(*i);
+    }
+    return all;
+}
+
+TEST(SubjectBootstrap, SameSettingsSameBits) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    for (const rater_rows* r : {static_cast<const rater_rows*>(nullptr), &raters}) {
+        const agreement_intervals full = full_intervals(counts, r, 90);
+        const bootstrap_settings settings{300, 42, 90};
+        const bootstrap_results a = subject_bootstrap(counts, r, full, settings);
+        const bootstrap_results b = subject_bootstrap(counts, r, full, settings);
+        EXPECT_EQ(bits_of(a), bits_of(b));
+        EXPECT_TRUE(a.overall.has_percentile);
+        EXPECT_TRUE(a.overall.has_bca);
+    }
+}
+
+TEST(SubjectBootstrap, ReplicatesDependOnSeedAndNumberOnly) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    for (const rater_rows* r : {static_cast<const rater_rows*>(nullptr), &raters}) {
+        const bootstrap_values many = bootstrap_replicates(counts, r, {200, 42, 95});
+        const bootstrap_values few = bootstrap_replicates(counts, r, {50, 42, 95});
+        const bootstrap_values other = bootstrap_replicates(counts, r, {200, 43, 95});
+        const auto& all = many.replicates[overall_index()];
+        // The first 50 of 200 are the 50 of a run of 50.
+        EXPECT_EQ(std::vector(all.begin(), all.begin() + 50), few.replicates[overall_index()]);
+        // Another seed, other replicates: most of them differ.
+        int differ = 0;
+        for (std::size_t b = 0; b < all.size(); ++b) differ += all[b] != other.replicates[overall_index()][b];
+        EXPECT_GT(differ, 150);
+    }
+}
+
+// The percentile interval of the overall kappa and the left-out count of
+// the rare category's kappa, as bootstrap_reference.py computed them.
+struct reference_case {
+    const char* name;
+    bool by_raters;
+    std::uint64_t seed;
+    int replicates;
+    double level;
+    double lower;
+    double upper;
+    std::int64_t kept;
+    std::int64_t rare_left_out;
+};
+
+const reference_case reference_cases[] = {
+    // bootstrap_reference.py: name, by raters, seed, B, level, lower, upper, kept, rare left out
+    {"counts", false, 20240611u, 200, 95, -0.06218258392171436, 0.734065934065934, 200, 74},
+    {"raters", true, 20240611u, 200, 95, -0.07302118171683389, 0.7230806084561026, 200, 65},
+    {"counts 90", false, 7u, 200, 90, -0.0022206638616175784, 0.6656346749226006, 200, 69},
+    {"raters 80", true, 99u, 200, 80, 0.05512172714745062, 0.5884353741496599, 200, 66},
+};
+
+TEST(SubjectBootstrap, PercentileOfOverallKappaAsReference) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    for (const reference_case& c : reference_cases) {
+        const rater_rows* r = c.by_raters ? &raters : nullptr;
+        const agreement_intervals full = full_intervals(counts, r, c.level);
+        const bootstrap_results got = subject_bootstrap(counts, r, full, {c.replicates, c.seed, c.level});
+        EXPECT_EQ(got.rater_rows_resampled, c.by_raters) << c.name;
+        EXPECT_EQ(got.resampled_rows, c.by_raters ? raters.rows.size() : counts.rows.size()) << c.name;
+        EXPECT_EQ(got.overall.kept, c.kept) << c.name;
+        EXPECT_EQ(got.overall.left_out, c.replicates - c.kept) << c.name;
+        ASSERT_TRUE(got.overall.has_percentile) << c.name;
+        EXPECT_NEAR(got.overall.percentile_lower, c.lower, 1e-12) << c.name;
+        EXPECT_NEAR(got.overall.percentile_upper, c.upper, 1e-12) << c.name;
+        // A replicate that misses the rare category has no kappa for it.
+        EXPECT_GT(c.rare_left_out, 0) << c.name;
+        EXPECT_EQ(got.category[rare].left_out, c.rare_left_out) << c.name;
+        EXPECT_EQ(got.category[rare].kept, c.replicates - c.rare_left_out) << c.name;
+        EXPECT_EQ(got.category[rare].percentile_note, bootstrap_note::too_many_left_out) << c.name;
+        // The common categories are in every replicate.
+        EXPECT_EQ(got.category[0].left_out, 0) << c.name;
+        EXPECT_EQ(got.category[1].left_out, 0) << c.name;
+    }
+}
+
+// The jackknife of the overall kappa, as bootstrap_reference.py computed
+// it: each row without one of its subjects, weighted by its subjects.
+struct count_jackknife {
+    std::vector<std::int64_t> counts;
+    std::int64_t times;
+    double value;
+};
+
+const count_jackknife count_jackknife_cases[] = {
+    {{0, 2, 0}, 1, 0.3253069781371668},
+    {{2, 0, 0}, 1, 0.3402448310197388},
+    {{0, 3, 0}, 2, 0.28380758807588075},
+    {{1, 1, 1}, 1, 0.461624649859944},
+    {{1, 2, 0}, 2, 0.4256972111553785},
+    {{2, 1, 0}, 2, 0.43248031496062994},
+    {{3, 0, 0}, 3, 0.3090849673202614},
+};
+
+struct rater_jackknife {
+    std::vector<rater_cell> cells;
+    std::int64_t times;
+    double value;
+};
+
+const rater_jackknife rater_jackknife_cases[] = {
+    {{{0, 0}, {2, 0}}, 1, 0.3402448310197388},
+    {{{0, 1}, {1, 1}}, 1, 0.3253069781371668},
+    {{{0, 0}, {1, 0}, {2, 0}}, 3, 0.3090849673202614},
+    {{{0, 0}, {1, 0}, {2, 1}}, 2, 0.43248031496062994},
+    {{{0, 0}, {1, 1}, {2, 1}}, 1, 0.4256972111553785},
+    {{{0, 0}, {1, 1}, {2, 2}}, 1, 0.461624649859944},
+    {{{0, 1}, {1, 1}, {2, 0}}, 1, 0.4256972111553785},
+    {{{0, 1}, {1, 1}, {2, 1}}, 2, 0.28380758807588075},
+};
+
+TEST(SubjectBootstrap, JackknifeOverRowsOfCountsAsReference) {
+    const folded_rows counts = table_counts();
+    const bootstrap_values got = bootstrap_replicates(counts, nullptr, {10, 1, 95});
+    ASSERT_TRUE(got.has_jackknife);
+    ASSERT_EQ(counts.rows.size(), std::size(count_jackknife_cases));
+    const auto& values = got.leave_one_out[overall_index()];
+    for (std::size_t i = 0; i < counts.rows.size(); ++i) {
+        const count_jackknife& c = count_jackknife_cases[i];
+        EXPECT_EQ(counts_of(counts, counts.rows[i]), c.counts) << "row " << i;
+        EXPECT_EQ(values[i].times, c.times) << "row " << i;
+        ASSERT_TRUE(values[i].value.has_value()) << "row " << i;
+        EXPECT_NEAR(*values[i].value, c.value, 1e-12) << "row " << i;
+    }
+}
+
+TEST(SubjectBootstrap, JackknifeOverRowsOfRatingsAsReference) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    const bootstrap_values got = bootstrap_replicates(counts, &raters, {10, 1, 95});
+    ASSERT_TRUE(got.has_jackknife);
+    ASSERT_EQ(raters.rows.size(), std::size(rater_jackknife_cases));
+    const auto& values = got.leave_one_out[overall_index()];
+    for (std::size_t i = 0; i < raters.rows.size(); ++i) {
+        const rater_jackknife& c = rater_jackknife_cases[i];
+        const auto cells = cells_of(raters, raters.rows[i]);
+        ASSERT_EQ(cells.size(), c.cells.size()) << "row " << i;
+        for (std::size_t g = 0; g < cells.size(); ++g) {
+            EXPECT_EQ(cells[g].rater, c.cells[g].rater) << "row " << i;
+            EXPECT_EQ(cells[g].category, c.cells[g].category) << "row " << i;
+        }
+        EXPECT_EQ(values[i].times, c.times) << "row " << i;
+        ASSERT_TRUE(values[i].value.has_value()) << "row " << i;
+        EXPECT_NEAR(*values[i].value, c.value, 1e-12) << "row " << i;
+    }
+}
+
+// The counts with new multiplicities fold as their subjects do.
+TEST(SubjectBootstrap, RowsWithNewTimesAsTheirSubjectsFold) {
+    const std::vector<std::vector<std::int32_t>> rows = {
+        {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 3}, {1, 0, 2}, {0, 2, 1}, {0, 0, 1}};
+    const folded_rows base = fold_rows(rows, 3);
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {1, 1, 1, 1, 1, 1, 1}, {3, 0, 0, 2, 0, 0, 1}, {0, 4, 0, 0, 0, 0, 0}, {0, 0, 5, 0, 0, 0, 0},
+        {2, 0, 0, 1, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 0, 0}};
+    for (const auto& times : cases) {
+        std::vector<std::vector<std::int32_t>> subjects;
+        for (std::size_t r = 0; r < base.rows.size(); ++r) {
+            const std::vector<std::int64_t> c = counts_of(base, base.rows[r]);
+            for (std::int64_t t = 0; t < times[r]; ++t) subjects.push_back(std::vector<std::int32_t>(c.begin(), c.end()));
+        }
+        const folded_rows expected = fold_rows(subjects, 3);
+        const folded_rows got = with_times(base, times);
+        std::string what = "times";
+        for (const std::int64_t t : times) what += " " + std::to_string(t);
+        EXPECT_EQ(got.subjects, expected.subjects) << what;
+        EXPECT_EQ(got.total, expected.total) << what;
+        EXPECT_EQ(got.category_total, expected.category_total) << what;
+        EXPECT_EQ(got.paired_subjects, expected.paired_subjects) << what;
+        EXPECT_EQ(got.single_subjects, expected.single_subjects) << what;
+        EXPECT_EQ(got.paired_unanimous, expected.paired_unanimous) << what;
+        ASSERT_EQ(got.rows.size(), expected.rows.size()) << what;
+        for (std::size_t r = 0; r < got.rows.size(); ++r) {
+            EXPECT_EQ(counts_of(got, got.rows[r]), counts_of(expected, expected.rows[r])) << what << " row " << r;
+            EXPECT_EQ(got.rows[r].times, expected.rows[r].times) << what << " row " << r;
+            EXPECT_EQ(got.rows[r].ratings, expected.rows[r].ratings) << what << " row " << r;
+            EXPECT_EQ(got.rows[r].squares, expected.rows[r].squares) << what << " row " << r;
+        }
+    }
+}
+
+TEST(SubjectBootstrap, RatingsMapToTheirRowsOfCounts) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    const std::vector<std::size_t> row_of = count_rows_of(counts, raters);
+    ASSERT_EQ(row_of.size(), raters.rows.size());
+    for (std::size_t i = 0; i < raters.rows.size(); ++i) {
+        std::vector<std::int64_t> c(categories, 0);
+        for (const rater_cell& cell : cells_of(raters, raters.rows[i])) ++c[static_cast<std::size_t>(cell.category)];
+        EXPECT_EQ(counts_of(counts, counts.rows[row_of[i]]), c) << "row " << i;
+    }
+    // Counts of other subjects than the raters': refused.
+    std::vector<std::vector<std::int32_t>> fewer;
+    for (const folded_row& row : counts.rows) {
+        const std::vector<std::int64_t> c = counts_of(counts, row);
+        fewer.push_back(std::vector<std::int32_t>(c.begin(), c.end()));
+    }
+    EXPECT_THROW(count_rows_of(fold_rows(fewer, categories), raters), std::invalid_argument);
+    fewer.push_back({0, 0, 2});
+    EXPECT_THROW(count_rows_of(fold_rows(fewer, categories), raters), std::invalid_argument);
+}
+
+TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    const bootstrap_results without = subject_bootstrap(counts, nullptr, full_intervals(counts, nullptr, 90), {100, 5, 90});
+    EXPECT_EQ(without.conger.percentile_note, bootstrap_note::estimate_undefined);
+    EXPECT_EQ(without.cohen.percentile_note, bootstrap_note::estimate_undefined);
+    const bootstrap_results with = subject_bootstrap(counts, &raters, full_intervals(counts, &raters, 90), {100, 5, 90});
+    // Three raters: Conger's kappa, in every replicate; no Cohen's kappa.
+    EXPECT_EQ(with.conger.kept, 100);
+    EXPECT_TRUE(with.conger.has_percentile);
+    EXPECT_EQ(with.cohen.percentile_note, bootstrap_note::estimate_undefined);
+}
+
+// A kappa of a category that holds no rating, or every rating, is 0 / 0:
+// undefined in the table and in a replicate, whatever value is shown.
+struct degenerate_case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> rows;
+    int categories;
+    std::vector<bool> defined;  // each category's kappa, then the overall kappa
+};
+
+const degenerate_case degenerate_cases[] = {
+    {"one category of two", {{2, 0}, {3, 0}, {1, 0}}, 2, {false, false, false}},
+    {"third category unused", {{2, 1, 0}, {1, 2, 0}, {3, 0, 0}}, 3, {true, true, false, true}},
+    {"every category used", {{2, 1, 0}, {1, 1, 1}, {0, 0, 2}}, 3, {true, true, true, true}},
+};
+
+TEST(SubjectBootstrap, KappaOfAnEmptyOrFullCategoryUndefined) {
+    for (const degenerate_case& c : degenerate_cases) {
+        const folded_rows counts = fold_rows(c.rows, c.categories);
+        const std::vector<std::optional<double>> recorded = recorded_estimates(full_intervals(counts, nullptr, 95));
+        const std::vector<std::optional<double>> computed = table_estimates(counts, nullptr, 95);
+        for (std::size_t j = 0; j < c.defined.size(); ++j) {
+            EXPECT_EQ(recorded[j].has_value(), c.defined[j]) << c.name << " estimate " << j;
+            EXPECT_EQ(computed[j].has_value(), c.defined[j]) << c.name << " estimate " << j;
+        }
+    }
+}
+
+// More distinct rows than the jackknife takes: no BCa, and why.
+TEST(SubjectBootstrap, TooManyRowsForTheJackknife) {
+    std::vector<std::vector<std::int32_t>> rows;
+    for (std::int32_t i = 0; i <= static_cast<std::int32_t>(max_jackknife_rows); ++i) rows.push_back({1 + i % 7, 1 + i / 7});
+    const folded_rows counts = fold_rows(rows, 2);
+    ASSERT_EQ(counts.rows.size(), max_jackknife_rows + 1);
+    const bootstrap_results got = subject_bootstrap(counts, nullptr, full_intervals(counts, nullptr, 80), {20, 3, 80});
+    EXPECT_FALSE(got.has_jackknife);
+    EXPECT_TRUE(got.overall.has_percentile);
+    EXPECT_FALSE(got.overall.has_bca);
+    EXPECT_EQ(got.overall.bca_note, bootstrap_note::too_many_rows_for_jackknife);
+    EXPECT_EQ(bootstrap_note_text(got.overall.bca_note), "too many distinct rows for the jackknife");
+}
+
+}  // namespace
