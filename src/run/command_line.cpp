@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -95,6 +96,34 @@ void set_benchmark(command_options& o, std::string_view value, std::string& erro
     error = "landis-koch, fleiss or altman";
 }
 
+// A whole number of decimal digits from `low` to `high`.
+bool whole_number(std::string_view value, std::uint64_t low, std::uint64_t high, std::uint64_t& number) {
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+    return result.ec == std::errc() && result.ptr == value.data() + value.size() && number >= low && number <= high;
+}
+
+void set_bootstrap(command_options& o, std::string_view value, std::string& error) {
+    std::uint64_t replicates = 0;
+    if (!whole_number(value, min_bootstrap_replicates, max_bootstrap_replicates, replicates)) {
+        error = "a whole number from 200 to 100000";
+        return;
+    }
+    o.bootstrap = static_cast<int>(replicates);
+}
+
+void set_seed(command_options& o, std::string_view value, std::string& error) {
+    std::uint64_t seed = 0;
+    if (!whole_number(value, 0, UINT64_MAX, seed)) {
+        error = "a whole number from 0 to 18446744073709551615";
+        return;
+    }
+    o.seed = seed;
+    o.seed_given = true;
+}
+
 void set_layout(command_options& o, std::string_view value, std::string& error) {
     for (const table_layout layout : {table_layout::wide, table_layout::long_form, table_layout::counts,
                                       table_layout::crosstab}) {
@@ -184,6 +213,12 @@ const option_spec option_table[] = {
     {{"--benchmark", "SCALE", "with --ci or --json: each coefficient's band, landis-koch, fleiss or altman"},
      false,
      set_benchmark},
+    {{"--bootstrap", "B", "with --ci or --json: B resamples of the subjects, 200 to 100000, for bootstrap intervals"},
+     false,
+     set_bootstrap},
+    {{"--seed", "N", "with --bootstrap: the seed of its resamples, a whole number (default 1)"},
+     false,
+     set_seed},
     {{"--help", "", "show this text and exit"},
      false,
      [](command_options& o, std::string_view, std::string&) { o.help = true; }},
@@ -272,6 +307,14 @@ command_options parse_command_line(int argc, const char* const* argv) {
         o.usage_error = usage_error("option '--benchmark' goes only with --ci or --json");
         return o;
     }
+    if (o.bootstrap > 0 && !o.intervals && !o.json) {
+        o.usage_error = usage_error("option '--bootstrap' goes only with --ci or --json");
+        return o;
+    }
+    if (o.seed_given && o.bootstrap == 0) {
+        o.usage_error = usage_error("option '--seed' goes only with --bootstrap");
+        return o;
+    }
     if (!o.import_file) {
         if (!given.empty()) o.usage_error = usage_error("option " + quoted(given.front()) + " goes only with --import");
         return o;
@@ -322,6 +365,10 @@ command_options parse_command_line(int argc, const char* const* argv) {
     return o;
 }
 
+bootstrap_settings bootstrap_settings_of(const command_options& options) {
+    return {options.bootstrap, options.seed, options.level};
+}
+
 std::vector<option_info> option_list() {
     std::vector<option_info> list;
     for (const option_spec& s : option_table) list.push_back(s.info);
@@ -331,7 +378,7 @@ std::vector<option_info> option_list() {
 std::string usage_text() {
     std::string text =
         "Usage: agreon [--ci] [--json] [--level PERCENT] [--per-rater] [--benchmark SCALE]\n"
-        "              [DATAFILE]\n"
+        "              [--bootstrap B [--seed N]] [DATAFILE]\n"
         "       agreon --import RATINGS [--layout LAYOUT] [--direct] [OPTION]...\n"
         "       agreon --help | -h | --version\n"
         "\n"

@@ -9,12 +9,14 @@
 // names are never abbreviated.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "stats/benchmark_bands.h"
+#include "stats/bootstrap.h"
 
 // How a table of ratings is laid out.
 enum class table_layout {
@@ -26,6 +28,10 @@ enum class table_layout {
 
 // The layout's name as --layout takes it.
 std::string_view layout_name(table_layout layout);
+
+// The numbers of resamples --bootstrap takes.
+inline constexpr int min_bootstrap_replicates = 200;
+inline constexpr int max_bootstrap_replicates = 100000;
 
 struct command_options {
     bool help = false;
@@ -58,10 +64,16 @@ struct command_options {
     bool level_given = false;
     bool per_rater = false;                  // --per-rater: the section of each rater's agreement
     benchmark_scale benchmark = benchmark_scale::none;  // --benchmark SCALE
+    int bootstrap = 0;                       // --bootstrap B: the resamples of the subject bootstrap, 0 for none
+    std::uint64_t seed = 1;                  // --seed N
+    bool seed_given = false;
 
     // Empty, or the one-line message of a usage error (exit status 2).
     std::string usage_error;
 };
+
+// The subject bootstrap that --bootstrap, --seed and --level ask for.
+bootstrap_settings bootstrap_settings_of(const command_options& options);
 
 // Reads the arguments argv[1] to argv[argc - 1].
 command_options parse_command_line(int argc, const char* const* argv);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/import_run.h"
+#include "run/command_line.h"
 #include "run/console_text.h"
 #include "run/fatal_error.h"
 #include "run/json_results.h"
@@ -17,6 +18,7 @@
 #include "run/text_output.h"
 #include "run/utf8_text.h"
 #include "stats/agreement_intervals.h"
+#include "stats/bootstrap.h"
 #include "stats/direct_kappa.h"
 #include "stats/interval_section.h"
 #include "stats/other_coefficients.h"
@@ -113,7 +115,7 @@ void write_direct_report(text_output& out, const direct_table& table, const dire
     put_text(out, ")\n");
     write_direct_results(out, results);
     if (intervals == nullptr) return;
-    write_interval_section(out, *intervals, imported.categories, extra.benchmark);
+    write_interval_section(out, *intervals, imported.categories, extra.benchmark, extra.bootstrap);
     if (extra.raters != nullptr) write_per_rater_section(out, *extra.raters, imported.categories);
 }
 
@@ -134,6 +136,7 @@ std::string run_direct(const command_options& options, run_files& files, const d
         }
         agreement_intervals intervals;
         per_rater_report raters;
+        bootstrap_results bootstrap;
         if (options.intervals || options.json) {
             kappa_intervals(rows, results.kappa, options.level, intervals);
             other_coefficients(rows, intervals);
@@ -153,8 +156,15 @@ std::string run_direct(const command_options& options, run_files& files, const d
                 too_many_raters(intervals, static_cast<int>(table.imported.rater_count));
                 raters.why_not = estimate_note::too_many_raters;
             }
+            if (options.bootstrap > 0) {
+                const bool by_rater = table.imported.raters_known && analysis.has_raters &&
+                                      analysis.raters.n_raters <= max_identified_raters;
+                bootstrap = subject_bootstrap(rows, by_rater ? &analysis.raters : nullptr, intervals,
+                                              bootstrap_settings_of(options));
+            }
         }
-        const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr};
+        const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr,
+                                   options.bootstrap > 0 ? &bootstrap : nullptr};
         if (options.json) {
             json_text = direct_results_json(table, {"", files.report_name, layout_name(table.imported.layout)},
                                             results, intervals, extra);

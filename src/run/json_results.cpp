@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "import/import_run.h"
@@ -67,6 +68,57 @@ void put_interval(json_writer& w, const estimate& e) {
     put_note(w, e);
 }
 
+// "bootstrap" of an estimate with --bootstrap: its percentile and BCa
+// intervals (null where missing), the replicates left out and the notes.
+void put_bootstrap(json_writer& w, const bootstrap_intervals* b) {
+    if (b == nullptr) return;
+    put_key(w, "bootstrap");
+    open_object(w);
+    for (const auto& [key, has, lower, upper] :
+         {std::tuple<std::string_view, bool, double, double>{"percentile", b->has_percentile, b->percentile_lower,
+                                                              b->percentile_upper},
+          {"bca", b->has_bca, b->bca_lower, b->bca_upper}}) {
+        put_key(w, key);
+        if (has) {
+            open_array(w);
+            put_double10(w, lower);
+            put_double10(w, upper);
+            close_array(w);
+        } else {
+            put_null(w);
+        }
+    }
+    put_key(w, "left_out");
+    put_integer(w, b->left_out);
+    put_key(w, "note");
+    std::string joined;
+    for (const std::string& text : bootstrap_note_texts(*b)) joined += (joined.empty() ? "" : "; ") + text;
+    if (joined.empty()) {
+        put_null(w);
+    } else {
+        put_string(w, joined);
+    }
+    close_object(w);
+}
+
+// "B" and "seed" with --bootstrap.
+void put_bootstrap_settings(json_writer& w, const bootstrap_results* b) {
+    if (b == nullptr) return;
+    put_key(w, "B");
+    put_integer(w, b->replicates);
+    put_key(w, "seed");
+    put_unsigned(w, b->seed);
+}
+
+// The bootstrap intervals of category j, or none.
+const bootstrap_intervals* category_bootstrap(const extra_sections& extra, std::size_t j) {
+    return extra.bootstrap != nullptr && j < extra.bootstrap->category.size() ? &extra.bootstrap->category[j] : nullptr;
+}
+
+const bootstrap_intervals* overall_bootstrap(const extra_sections& extra) {
+    return extra.bootstrap != nullptr ? &extra.bootstrap->overall : nullptr;
+}
+
 // The classic z and p of the report, and whether p is the floor value.
 void put_test(json_writer& w, const critical_ratio& test) {
     put_key(w, "z");
@@ -112,12 +164,13 @@ void put_benchmark(json_writer& w, benchmark_scale scale, const estimate& e, dou
     close_object(w);
 }
 
-void put_coefficient(json_writer& w, std::string_view name, const estimate& e, benchmark_scale scale = benchmark_scale::none,
-                     double level = 95) {
+void put_coefficient(json_writer& w, std::string_view name, const estimate& e, const bootstrap_intervals* b,
+                     benchmark_scale scale = benchmark_scale::none, double level = 95) {
     put_key(w, name);
     open_object(w);
     put_value(w, "value", e);
     put_interval(w, e);
+    put_bootstrap(w, b);
     put_benchmark(w, scale, e, level);
     close_object(w);
 }
@@ -153,13 +206,20 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
     const double level = intervals.level;
     put_key(w, "coefficients");
     open_object(w);
-    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1, scale, level);
-    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger, scale, level);
-    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha, scale, level);
-    put_coefficient(w, "percent_agreement", intervals.percent_agreement);
-    put_coefficient(w, "fleiss_subject_weighted", intervals.fleiss_subject_weighted, scale, level);
-    put_coefficient(w, "cohen", intervals.cohen, scale, level);
-    put_coefficient(w, "conger", intervals.conger, scale, level);
+    const bootstrap_results* b = extra.bootstrap;
+    const auto of = [b](const bootstrap_intervals bootstrap_results::*member) {
+        return b != nullptr ? &(b->*member) : nullptr;
+    };
+    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1, of(&bootstrap_results::gwet_ac1), scale, level);
+    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger, of(&bootstrap_results::brennan_prediger), scale,
+                    level);
+    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha, of(&bootstrap_results::krippendorff_alpha),
+                    scale, level);
+    put_coefficient(w, "percent_agreement", intervals.percent_agreement, of(&bootstrap_results::percent_agreement));
+    put_coefficient(w, "fleiss_subject_weighted", intervals.fleiss_subject_weighted,
+                    of(&bootstrap_results::fleiss_subject_weighted), scale, level);
+    put_coefficient(w, "cohen", intervals.cohen, of(&bootstrap_results::cohen), scale, level);
+    put_coefficient(w, "conger", intervals.conger, of(&bootstrap_results::conger), scale, level);
     close_object(w);
     if (scale != benchmark_scale::none) {
         put_key(w, "benchmark");
@@ -285,6 +345,7 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
     put_shortest(w, intervals.level);
     put_key(w, "df");
     put_integer(w, intervals.df);
+    put_bootstrap_settings(w, extra.bootstrap);
 
     put_key(w, "category");
     open_array(w);
@@ -307,6 +368,7 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
         put_test(w, category_ratio(classic.kappa[j], classic.se0[j]));
         put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
+        put_bootstrap(w, category_bootstrap(extra, j));
         put_benchmark(w, extra.benchmark, intervals.category[j], intervals.level);
         close_object(w);
     }
@@ -325,6 +387,7 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
     put_test(w, overall_ratio(classic.kappa[k], classic.se0[k]));
     put_value(w, "estimate", intervals.overall);
     put_interval(w, intervals.overall);
+    put_bootstrap(w, overall_bootstrap(extra));
     put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
     close_object(w);
 
@@ -370,6 +433,7 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
     put_shortest(w, intervals.level);
     put_key(w, "df");
     put_integer(w, intervals.df);
+    put_bootstrap_settings(w, extra.bootstrap);
 
     put_key(w, "category");
     open_array(w);
@@ -392,6 +456,7 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
         put_direct_test(w, r.z[j], r.p[j]);
         put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
+        put_bootstrap(w, category_bootstrap(extra, j));
         put_benchmark(w, extra.benchmark, intervals.category[j], intervals.level);
         close_object(w);
     }
@@ -410,6 +475,7 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
     put_direct_test(w, r.z[k], r.p[k]);
     put_value(w, "estimate", intervals.overall);
     put_interval(w, intervals.overall);
+    put_bootstrap(w, overall_bootstrap(extra));
     put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
     close_object(w);
     put_coefficients(w, intervals, extra);

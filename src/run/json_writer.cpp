@@ -131,6 +131,7 @@ void put_float(json_writer& w, float value) { append_number(w, value); }
 void put_shortest(json_writer& w, double value) { append_number(w, value); }
 void put_double10(json_writer& w, double value) { append_number(w, value, std::chars_format::general, 10); }
 void put_integer(json_writer& w, long long value) { append_number(w, value); }
+void put_unsigned(json_writer& w, unsigned long long value) { append_number(w, value); }
 
 void put_bool(json_writer& w, bool value) {
     start_item(w);

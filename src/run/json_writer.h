@@ -30,6 +30,7 @@ void put_shortest(json_writer& w, double value);
 // `value` with 10 significant digits.
 void put_double10(json_writer& w, double value);
 void put_integer(json_writer& w, long long value);
+void put_unsigned(json_writer& w, unsigned long long value);
 void put_bool(json_writer& w, bool value);
 void put_null(json_writer& w);
 

@@ -2,6 +2,7 @@
 #include "run/program_flow.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "run/utf8_text.h"
 #include "stats/kappa.h"
 #include "stats/agreement_intervals.h"
+#include "stats/bootstrap.h"
+#include "stats/folded_rows.h"
 #include "stats/interval_section.h"
 #include "stats/per_rater_section.h"
 #include "stats/rater_agreement.h"
@@ -175,7 +178,7 @@ namespace {
 // rater's figures, from the raters' codes of the data file (the count
 // form holds none).
 per_rater_report rater_figures(const command_options& options, const run_context& ctx, const run_files& files,
-                               agreement_intervals& intervals) {
+                               agreement_intervals& intervals, std::optional<rater_rows>& identified) {
     per_rater_report report;
     if (ctx.table_type == 2) {
         // An import names raters that the count form does not hold.
@@ -188,7 +191,8 @@ per_rater_report rater_figures(const command_options& options, const run_context
         }
         return report;
     }
-    const rater_rows rows = rater_rows_of_codes(ctx.rater_codes, ctx.rater_times, ctx.n_raters, ctx.n_categories);
+    const rater_rows& rows =
+        identified.emplace(rater_rows_of_codes(ctx.rater_codes, ctx.rater_times, ctx.n_raters, ctx.n_categories));
     rater_kappas(rows, intervals);
     if (!options.per_rater) return report;
     report.identified = true;
@@ -221,18 +225,27 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
     // The new statistics come after the classic ones and read them only.
     agreement_intervals intervals;
     per_rater_report raters;
+    bootstrap_results bootstrap;
     if (more) {
         intervals = compute_agreement_intervals(ctx, results, options.level);
-        raters = rater_figures(options, ctx, files, intervals);
+        std::optional<rater_rows> identified;
+        raters = rater_figures(options, ctx, files, intervals, identified);
+        if (options.bootstrap > 0) {
+            const folded_rows counts = fold_rows(ctx.counts.rows, ctx.n_categories);
+            const rater_rows* by_rater =
+                identified && identified->n_raters <= max_identified_raters ? &*identified : nullptr;
+            bootstrap = subject_bootstrap(counts, by_rater, intervals, bootstrap_settings_of(options));
+        }
     }
-    const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr};
+    const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr,
+                               options.bootstrap > 0 ? &bootstrap : nullptr};
     if (options.json) {
         const std::string_view layout = options.import_file ? layout_name(options.layout) : std::string_view();
         json_text = results_json(ctx, {files.data_name, ctx.out_name, layout}, results, intervals, files.labels, extra);
     }
     write_results(ctx, results);
     if (options.intervals) {
-        write_interval_section(ctx.out_file, intervals, files.labels, options.benchmark);
+        write_interval_section(ctx.out_file, intervals, files.labels, extra.benchmark, extra.bootstrap);
         if (options.per_rater) write_per_rater_section(ctx.out_file, raters, files.labels);
     }
     finish_report(ctx);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "stats/normal_tail.h"
+#include "stats/portable_log.h"
 
 namespace {
 
@@ -76,12 +78,11 @@ double normal_quantile(double p) {
         const double r = 0.180625 - q * q;
         return q * polynomial(a, r) / polynomial(b, r);
     }
-    // 1 - p is exact for p >= 1/2 (Sterbenz). std::log is the one C-library
-    // function used here besides std::sqrt (which IEEE 754 rounds correctly):
-    // libraries may differ in its last bit, which moves the quantile by about
-    // 1e-16 relative.
+    // 1 - p is exact for p >= 1/2 (Sterbenz). The logarithm is the
+    // program's own, and std::sqrt is rounded correctly by IEEE 754: the
+    // quantile has the same bits on every platform.
     double r = q < 0 ? p : 1.0 - p;
-    r = std::sqrt(-std::log(r));
+    r = std::sqrt(-portable_log(r));
     double value;
     if (r <= 5.0) {
         r -= 1.6;
@@ -109,7 +110,27 @@ std::string_view bootstrap_note_text(bootstrap_note note) {
     return "";
 }
 
-std::string_view excludes_estimate_text() { return "the bootstrap interval excludes the estimate"; }
+std::vector<std::string> bootstrap_note_texts(const bootstrap_intervals& b) {
+    std::vector<std::string> texts;
+    // An undefined estimate has its reason in the table above.
+    const auto shown = [](bootstrap_note note) {
+        return note != bootstrap_note::none && note != bootstrap_note::estimate_undefined;
+    };
+    if (b.percentile_note == b.bca_note) {
+        if (shown(b.bca_note)) texts.emplace_back(bootstrap_note_text(b.bca_note));
+    } else {
+        if (shown(b.percentile_note)) texts.push_back("percentile: " + std::string(bootstrap_note_text(b.percentile_note)));
+        if (shown(b.bca_note)) texts.push_back("BCa: " + std::string(bootstrap_note_text(b.bca_note)));
+    }
+    if (b.percentile_excludes_estimate && b.bca_excludes_estimate) {
+        texts.emplace_back("both bootstrap intervals exclude the estimate");
+    } else if (b.percentile_excludes_estimate) {
+        texts.emplace_back("the percentile interval excludes the estimate");
+    } else if (b.bca_excludes_estimate) {
+        texts.emplace_back("the BCa interval excludes the estimate");
+    }
+    return texts;
+}
 
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::optional<double>> replicates,
                                        std::span<const leave_one_out_value> leave_one_out, double level) {

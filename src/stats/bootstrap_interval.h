@@ -35,7 +35,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The quantile of the standard normal distribution at p, 0 < p < 1, by
 // Wichura's algorithm AS 241 (PPND16, Applied Statistics 37, 1988): relative
@@ -59,8 +61,6 @@ enum class bootstrap_note {
 // The reason for `note` in a few words, "" for none.
 std::string_view bootstrap_note_text(bootstrap_note note);
 
-// The text of the mark of an interval that does not hold the estimate.
-std::string_view excludes_estimate_text();
 
 // A leave-one-out value of the jackknife: the estimate without one subject
 // of a distinct row, and the number of subjects that have that row.
@@ -90,6 +90,13 @@ struct bootstrap_intervals {
     double z0 = 0;
     double acceleration = 0;
 };
+
+// The notes of the two intervals, as the report and the JSON give them:
+// why one is missing (one text when both are missing for the same reason;
+// none when the estimate itself is undefined, whose own note says why),
+// prefixed "percentile: " or "BCa: " when only one is concerned, and
+// which of them exclude the estimate.
+std::vector<std::string> bootstrap_note_texts(const bootstrap_intervals& b);
 
 // The two intervals of `estimate` at `level` percent from its `replicates`
 // (an empty or non-finite one is undefined) and its jackknife

@@ -11,6 +11,7 @@
 #include "run/utf8_text.h"
 #include "stats/agreement_intervals.h"
 #include "stats/benchmark_bands.h"
+#include "stats/bootstrap.h"
 #include "stats/rater_agreement.h"
 
 namespace {
@@ -23,11 +24,14 @@ constexpr std::string_view precision_note =
     "the results above are computed in 32-bit arithmetic, as in every earlier version; "
     "this section's figures hold to double precision";
 
-// One line of the table: its name, its estimate and its notes' numbers.
+// One line of the table: its name, its estimate and its notes' numbers,
+// its bootstrap intervals and their notes' numbers.
 struct table_line {
     std::string name;
     const estimate* value;
     std::vector<std::size_t> notes;
+    const bootstrap_intervals* resampled = nullptr;
+    std::vector<std::size_t> bootstrap_notes = {};
 };
 
 void put_number(text_output& out, bool known, double value, int width) {
@@ -36,6 +40,17 @@ void put_number(text_output& out, bool known, double value, int width) {
     } else {
         put_padded(out, "-", width);
     }
+}
+
+// The numbers of notes after a line's figures: "  (1, 3)".
+void put_note_numbers(text_output& out, const std::vector<std::size_t>& numbers) {
+    std::string refs = "  (";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) refs += ", ";
+        refs += std::to_string(numbers[i]);
+    }
+    refs += ")";
+    put_raw(out, refs);
 }
 
 void put_line(text_output& out, const table_line& line) {
@@ -53,13 +68,30 @@ void put_line(text_output& out, const table_line& line) {
         put_number(out, e.has_se, e.upper, 0);
     } else {
         put_number(out, e.has_se, e.upper, column_width);
-        std::string refs = "  (";
-        for (std::size_t i = 0; i < line.notes.size(); ++i) {
-            if (i > 0) refs += ", ";
-            refs += std::to_string(line.notes[i]);
-        }
-        refs += ")";
-        put_raw(out, refs);
+        put_note_numbers(out, line.notes);
+    }
+    put_text(out, "\n");
+}
+
+// A line of the bootstrap block: the percentile and the BCa interval, and
+// the replicates left out.
+void put_bootstrap_line(text_output& out, const table_line& line) {
+    const bootstrap_intervals& b = *line.resampled;
+    put_raw(out, line.name);
+    put_padded(out, "", label_width - static_cast<int>(utf8_characters(line.name)));
+    put_number(out, b.has_percentile, b.percentile_lower, column_width);
+    put_raw(out, "  ");
+    put_number(out, b.has_percentile, b.percentile_upper, column_width);
+    put_raw(out, "  ");
+    put_number(out, b.has_bca, b.bca_lower, column_width);
+    put_raw(out, "  ");
+    put_number(out, b.has_bca, b.bca_upper, column_width);
+    put_raw(out, "  ");
+    if (line.bootstrap_notes.empty()) {
+        put_int(out, static_cast<long>(b.left_out));
+    } else {
+        put_padded(out, std::to_string(b.left_out), column_width);
+        put_note_numbers(out, line.bootstrap_notes);
     }
     put_text(out, "\n");
 }
@@ -71,6 +103,47 @@ std::size_t note_number(std::vector<std::string_view>& notes, std::string_view t
     }
     notes.push_back(text);
     return notes.size();
+}
+
+// The bootstrap block: the method, then a line per estimate, then its
+// notes, numbered on from the `earlier_notes` of the table above.
+void write_bootstrap_block(text_output& out, const bootstrap_results& b, std::vector<table_line>& lines,
+                           std::size_t earlier_notes) {
+    std::vector<std::string> texts;
+    for (table_line& line : lines) {
+        for (const std::string& text : bootstrap_note_texts(*line.resampled)) {
+            const auto found = std::find(texts.begin(), texts.end(), text);
+            if (found == texts.end()) texts.push_back(text);
+            line.bootstrap_notes.push_back(earlier_notes + 1 + static_cast<std::size_t>(found - texts.begin()));
+        }
+    }
+    const std::string level = level_text(b.level);
+    put_raw(out, "Subject bootstrap: ");
+    put_int(out, b.replicates);
+    put_raw(out, b.rater_rows_resampled ? " resamples of the subjects with their raters, seed "
+                                        : " resamples of the subjects, seed ");
+    put_raw(out, std::to_string(b.seed));
+    put_raw(out, "; ");
+    put_raw(out, level);
+    put_text(out, "% intervals.\n\n");
+    put_padded(out, "Estimate", label_width);
+    put_text(out, "Percentile          BCa                 Left out\n");
+    for (const table_line& line : lines) put_bootstrap_line(out, line);
+    put_text(out, "\n");
+    put_raw(out, "Method: percentile, the replicates' order statistics at the level's tails; BCa, the same");
+    put_text(out, "\n");
+    put_raw(out, "corrected for bias and for skewness (the jackknife's acceleration). Left out: the replicates");
+    put_text(out, "\n");
+    put_raw(out, "where the estimate is undefined, not counted in its intervals.");
+    put_text(out, "\n");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        put_raw(out, "(");
+        put_int(out, static_cast<long>(earlier_notes + i + 1));
+        put_raw(out, ") ");
+        put_raw(out, texts[i]);
+        put_text(out, ".\n");
+    }
+    put_text(out, "\n");
 }
 
 }  // namespace
@@ -116,7 +189,7 @@ std::string line_name(std::string_view name) {
 }
 
 void write_interval_section(text_output& out, const agreement_intervals& r, const std::vector<std::string>& labels,
-                            benchmark_scale scale) {
+                            benchmark_scale scale, const bootstrap_results* bootstrap) {
     std::vector<table_line> lines;
     std::vector<std::size_t> group_ends;  // an empty line after these lines
     std::vector<bool> banded;             // the line takes a benchmark band
@@ -151,6 +224,16 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     }
     banded.assign(lines.size(), true);
     banded[percent_line] = false;
+    if (bootstrap != nullptr) {
+        const bootstrap_intervals* const others[] = {
+            &bootstrap->overall,          &bootstrap->gwet_ac1,         &bootstrap->brennan_prediger,
+            &bootstrap->krippendorff_alpha, &bootstrap->percent_agreement};
+        std::size_t i = 0;
+        for (; i + 1 < kappa_lines; ++i) lines[i].resampled = &bootstrap->category[i];
+        for (const bootstrap_intervals* b : others) lines[i++].resampled = b;
+        if (r.ratings_vary) lines[i++].resampled = &bootstrap->fleiss_subject_weighted;
+        lines[i].resampled = r.raters > 2 && r.raters <= max_identified_raters ? &bootstrap->conger : &bootstrap->cohen;
+    }
 
     // The notes, numbered in the order of the lines that refer to them.
     std::vector<std::string_view> notes;
@@ -196,6 +279,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
         put_text(out, ".\n");
     }
     put_text(out, "\n");
+    if (bootstrap != nullptr) write_bootstrap_block(out, *bootstrap, lines, notes.size());
     if (scale == benchmark_scale::none) return;
 
     // The bands: the estimate's own, and the benchmark band with its

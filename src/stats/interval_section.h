@@ -10,6 +10,7 @@
 #include "stats/benchmark_bands.h"
 
 struct agreement_intervals;
+struct bootstrap_results;
 struct text_output;
 
 // The level as the report and the JSON give it: the shortest decimal that
@@ -40,8 +41,12 @@ std::string line_name(std::string_view name);
 // kappa (two raters) or Conger's (three or more), or one line saying why
 // neither is known. With a `benchmark` scale a block after the notes gives
 // each estimate's band and its benchmark band with its cumulative
-// probability (none for percent agreement).
+// probability (none for percent agreement). With the `bootstrap` results
+// a block before that one gives each estimate's percentile and BCa
+// intervals and the replicates left out, with notes numbered on from the
+// table's.
 void write_interval_section(text_output& out, const agreement_intervals& intervals,
                             const std::vector<std::string>& labels = {},
-                            benchmark_scale scale = benchmark_scale::none);
+                            benchmark_scale scale = benchmark_scale::none,
+                            const bootstrap_results* bootstrap = nullptr);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stats/benchmark_bands.h"
+#include "stats/bootstrap.h"
 #include "stats/confidence_interval.h"
 #include "stats/rater_agreement.h"
 
@@ -24,6 +25,7 @@ struct per_rater_report {
 struct extra_sections {
     benchmark_scale benchmark = benchmark_scale::none;  // --benchmark
     const per_rater_report* raters = nullptr;           // --per-rater
+    const bootstrap_results* bootstrap = nullptr;       // --bootstrap
 };
 
 // Whether the section and the JSON show the kappa without rater `s` and its

@@ -293,7 +293,39 @@ TEST(BootstrapInterval, NoteTexts) {
     EXPECT_EQ(bootstrap_note_text(note::leave_one_out_undefined), "a leave-one-out value undefined");
     EXPECT_EQ(bootstrap_note_text(note::adjusted_limit_outside), "an adjusted limit outside the replicates");
     EXPECT_EQ(bootstrap_note_text(note::too_few_for_level), "too few replicates for the level");
-    EXPECT_EQ(excludes_estimate_text(), "the bootstrap interval excludes the estimate");
+}
+
+TEST(BootstrapInterval, NotesOfBothIntervals) {
+    struct note_case {
+        note percentile;
+        note bca;
+        bool percentile_excludes;
+        bool bca_excludes;
+        std::vector<std::string> expected;
+    };
+    const note_case cases[] = {
+        {note::none, note::none, false, false, {}},
+        // The estimate's own note says why it is undefined.
+        {note::estimate_undefined, note::estimate_undefined, false, false, {}},
+        {note::too_many_left_out, note::too_many_left_out, false, false, {"more than 10% of the replicates left out"}},
+        {note::none, note::one_side_of_estimate, false, false, {"BCa: every replicate on one side of the estimate"}},
+        {note::too_few_for_level, note::too_many_rows_for_jackknife, false, false,
+         {"percentile: too few replicates for the level", "BCa: too many distinct rows for the jackknife"}},
+        {note::none, note::none, true, false, {"the percentile interval excludes the estimate"}},
+        {note::none, note::none, false, true, {"the BCa interval excludes the estimate"}},
+        {note::none, note::adjusted_limit_outside, true, false,
+         {"BCa: an adjusted limit outside the replicates", "the percentile interval excludes the estimate"}},
+        {note::none, note::none, true, true, {"both bootstrap intervals exclude the estimate"}},
+    };
+    for (const note_case& c : cases) {
+        bootstrap_intervals b;
+        b.percentile_note = c.percentile;
+        b.bca_note = c.bca;
+        b.percentile_excludes_estimate = c.percentile_excludes;
+        b.bca_excludes_estimate = c.bca_excludes;
+        EXPECT_EQ(bootstrap_note_texts(b), c.expected)
+            << static_cast<int>(c.percentile) << " " << static_cast<int>(c.bca);
+    }
 }
 
 }  // namespace
