@@ -58,7 +58,16 @@ bool order_statistic(const std::vector<double>& sorted, double k, double& out) {
     return true;
 }
 
-bool excludes(double estimate, double lower, double upper) { return estimate < lower || estimate > upper; }
+// Whether a and b are the same value up to the rounding of their
+// computation: replicates and the estimate that are equal as exact numbers
+// come out of different sums of the same terms, a few ulp apart.
+bool same_value(double a, double b) {
+    return std::fabs(a - b) <= tie_tolerance * std::max(1.0, std::fabs(b));
+}
+
+bool excludes(double estimate, double lower, double upper) {
+    return (estimate < lower && !same_value(estimate, lower)) || (estimate > upper && !same_value(estimate, upper));
+}
 
 // The BCa adjusted level for the normal quantile z of one tail; NaN when
 // 1 - a (z0 + z) <= 0 (the level has passed 0 or 1).
@@ -179,15 +188,18 @@ bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::opt
         out.bca_note = bootstrap_note::too_few_for_level;
         return out;
     }
-    if (kept.front() == kept.back()) {
+    if (same_value(kept.front(), kept.back())) {
         out.bca_note = bootstrap_note::every_replicate_equal;
         return out;
     }
     std::int64_t below = 0;
     std::int64_t equal = 0;
     for (double v : kept) {
-        if (v < estimate) ++below;
-        else if (v == estimate) ++equal;
+        if (same_value(v, estimate)) {
+            ++equal;
+        } else if (v < estimate) {
+            ++below;
+        }
     }
     if (equal == 0 && (below == 0 || below == out.kept)) {
         out.bca_note = bootstrap_note::one_side_of_estimate;

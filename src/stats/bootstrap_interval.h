@@ -29,6 +29,9 @@
 //   equal; every replicate on one side of theta (z0 infinite); a
 //   leave-one-out value undefined; an order statistic outside 1..B' (also
 //   when 1 - a (z0 + z) <= 0, where the adjusted level has passed 0 or 1).
+// "Equal" above, and the estimate inside an interval, are taken up to a
+// relative tie_tolerance: values equal as exact numbers come out of
+// different sums of the same terms and can differ in their last bits.
 // Phi is the program's normal_cdf (stats/normal_tail.h), Phi^-1 normal_quantile.
 #pragma once
 
@@ -38,6 +41,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+inline constexpr double tie_tolerance = 1e-12;
 
 // The quantile of the standard normal distribution at p, 0 < p < 1, by
 // Wichura's algorithm AS 241 (PPND16, Applied Statistics 37, 1988): relative

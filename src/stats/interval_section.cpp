@@ -112,9 +112,9 @@ void write_bootstrap_block(text_output& out, const bootstrap_results& b, std::ve
     std::vector<std::string> texts;
     for (table_line& line : lines) {
         for (const std::string& text : bootstrap_note_texts(*line.resampled)) {
-            const auto found = std::find(texts.begin(), texts.end(), text);
-            if (found == texts.end()) texts.push_back(text);
-            line.bootstrap_notes.push_back(earlier_notes + 1 + static_cast<std::size_t>(found - texts.begin()));
+            const auto index = static_cast<std::size_t>(std::find(texts.begin(), texts.end(), text) - texts.begin());
+            if (index == texts.size()) texts.push_back(text);
+            line.bootstrap_notes.push_back(earlier_notes + 1 + index);
         }
     }
     const std::string level = level_text(b.level);

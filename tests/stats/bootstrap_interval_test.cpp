@@ -229,6 +229,42 @@ std::vector<std::optional<double>> steps(int n) {
     return out;
 }
 
+// Replicates equal to the estimate, or to one another, as exact numbers
+// but a few ulp apart in double count as equal: the case of ties above with
+// its ties moved by an ulp or two, and a flat set of replicates so moved,
+// give the results of the exact values.
+TEST(BootstrapInterval, TiesUpToRounding) {
+    const std::vector<std::optional<double>> exact = {0.2, 0.5, 0.5, 0.5, 0.9, 0.1, 0.5, 0.7, 0.3, 0.5,
+                                                      0.6, 0.4, 0.5, 0.8, 0.5, 0.45, 0.55, 0.5, 0.35};
+    std::vector<std::optional<double>> moved = exact;
+    int step = 0;
+    for (auto& v : moved) {
+        if (*v != 0.5) continue;
+        const double toward = (step++ % 2 == 0) ? 1.0 : 0.0;
+        v = std::nextafter(std::nextafter(*v, toward), toward);
+    }
+    const std::vector<leave_one_out_value> jackknife = {{0.55, 3}, {0.49, 1}, {0.57, 2},
+                                                        {0.61, 1}, {0.4, 1},  {0.56, 4}};
+    const bootstrap_intervals want = bootstrap_interval(0.5, exact, jackknife, 80);
+    const bootstrap_intervals got = bootstrap_interval(std::nextafter(0.5, 1.0), moved, jackknife, 80);
+    EXPECT_EQ(got.z0, want.z0);
+    EXPECT_EQ(got.has_bca, want.has_bca);
+    EXPECT_EQ(got.bca_lower, want.bca_lower);
+    EXPECT_EQ(got.bca_upper, want.bca_upper);
+    EXPECT_FALSE(got.percentile_excludes_estimate);
+
+    std::vector<std::optional<double>> flat(19, 1.0);
+    flat[3] = std::nextafter(1.0, 0.0);
+    const bootstrap_intervals all_one = bootstrap_interval(1.0, flat, jackknife, 80);
+    EXPECT_EQ(all_one.bca_note, note::every_replicate_equal);
+    EXPECT_FALSE(all_one.percentile_excludes_estimate);
+    // An estimate an ulp above every replicate still lies inside [1, 1].
+    const bootstrap_intervals above =
+        bootstrap_interval(std::nextafter(1.0, 2.0), std::vector<std::optional<double>>(19, 1.0), jackknife, 80);
+    EXPECT_FALSE(above.percentile_excludes_estimate);
+    EXPECT_EQ(above.bca_note, note::every_replicate_equal);
+}
+
 // 1 - 99.9/100 is a hair off 0.001 in binary; the order statistics follow
 // the decimal level (bca_reference.py, in exact fractions): 2000 x 0.0005 =
 // 1 lets BCa through, and 2000 x 0.0005 = 1 is also the first order
