@@ -55,12 +55,14 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
     // the table "category j or not", z_ij = x_ij (n_i - x_ij) / n_i.
     double sum_d = 0;
     std::vector<double> sum_z(k, 0.0);
+    std::vector<std::int64_t> rating_subjects(k, 0);  // the subjects with a rating in category j
     for (const folded_row& row : f.rows) {
         const double times = static_cast<double>(row.times);
         const double n = static_cast<double>(row.ratings);
         sum_d += times * (disagreeing(row) / n);
         for (const rated_cell& cell : cells_of(f, row)) {
             const std::int64_t x = cell.count;
+            if (x > 0) rating_subjects[static_cast<std::size_t>(cell.category)] += row.times;
             sum_z[static_cast<std::size_t>(cell.category)] +=
                 times * (to_double(static_cast<__int128>(x) * (row.ratings - x)) / n);
         }
@@ -198,10 +200,14 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
             out.category.push_back(value_only(shown[j], estimate_note::unused_category, df));
             continue;
         }
-        out.category.push_back(linearized_estimate(1 - rest[j],
-                                                   centred_squares(category_weights[j], category_terms[j]),
-                                                   f.subjects, df, t_factor, too_few, exact_zero));
+        estimate& e = out.category.emplace_back(linearized_estimate(
+            1 - rest[j], centred_squares(category_weights[j], category_terms[j]), f.subjects, df, t_factor, too_few,
+            exact_zero));
+        // The linearized interval of a category few subjects rate covers
+        // less often than its level says (bench/coverage).
+        e.few_subjects = e.has_se && rating_subjects[j] < few_subjects_threshold;
     }
+    out.category_subjects = std::move(rating_subjects);
     out.overall_classic = shown[k];
     out.overall = linearized_estimate(1 - overall_rest, centred_squares(weights, overall_terms), f.subjects,
                                       df, t_factor, too_few, exact_zero);

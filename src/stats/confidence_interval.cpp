@@ -93,7 +93,12 @@ std::vector<std::string_view> note_texts(const estimate& e) {
     std::vector<std::string_view> texts;
     if (e.note != estimate_note::none) texts.push_back(note_text(e.note));
     if (e.unclipped_lower) texts.push_back(unclipped_lower_text());
+    if (e.few_subjects) texts.push_back(few_subjects_text());
     return texts;
+}
+
+std::string_view few_subjects_text() {
+    return "few subjects rate this category: the interval may be too narrow, see --bootstrap";
 }
 
 std::string_view note_text(estimate_note note) {

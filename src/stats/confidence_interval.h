@@ -35,6 +35,7 @@ struct estimate {
     int df = 0;        // degrees of freedom of the t quantile, also when there is no interval
     estimate_note note = estimate_note::none;
     bool unclipped_lower = false;  // the value is below -1, so the lower end is not clipped at -1
+    bool few_subjects = false;     // a category's kappa rated by too few subjects for its interval to be trusted
 };
 
 // The quantile of Student's t distribution with `df` degrees of freedom
@@ -73,6 +74,9 @@ std::string_view note_text(estimate_note note);
 
 // The text of the unclipped_lower mark.
 std::string_view unclipped_lower_text();
+
+// The text of the few_subjects mark.
+std::string_view few_subjects_text();
 
 // Every reason noted on `e`, in order: its note, then the unclipped lower end.
 std::vector<std::string_view> note_texts(const estimate& e);

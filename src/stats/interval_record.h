@@ -8,6 +8,11 @@
 
 #include "stats/confidence_interval.h"
 
+// A category's kappa rated by fewer subjects than this has the note
+// few_subjects on its linearized interval: below it, the coverage benchmark
+// (bench/coverage) found that interval too narrow in some setting.
+inline constexpr std::int64_t few_subjects_threshold = 0;  // set from the benchmark
+
 struct agreement_intervals {
     double level = 95;                 // percent
     int df = 0;                        // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
@@ -15,6 +20,7 @@ struct agreement_intervals {
     std::int64_t ratings = 0;                     // T, every rating
     std::int64_t most_ratings = 0;                // the most ratings of one subject
     std::vector<std::int64_t> category_ratings;   // t_j
+    std::vector<std::int64_t> category_subjects;  // the subjects with at least one rating in category j
     std::vector<estimate> category;    // kappa_j in double, one per category
     estimate overall;                  // the overall kappa in double
     std::vector<double> category_classic;  // the results section's 32-bit kappa_j

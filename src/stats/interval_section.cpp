@@ -87,10 +87,13 @@ void put_bootstrap_line(text_output& out, const table_line& line) {
     put_raw(out, "  ");
     put_number(out, b.has_bca, b.bca_upper, column_width);
     put_raw(out, "  ");
+    // An undefined estimate has no replicates to leave out.
+    const std::string left_out =
+        b.percentile_note == bootstrap_note::estimate_undefined ? "-" : std::to_string(b.left_out);
     if (line.bootstrap_notes.empty()) {
-        put_int(out, static_cast<long>(b.left_out));
+        put_raw(out, left_out);
     } else {
-        put_padded(out, std::to_string(b.left_out), column_width);
+        put_padded(out, left_out, column_width);
         put_note_numbers(out, line.bootstrap_notes);
     }
     put_text(out, "\n");

@@ -135,7 +135,7 @@ def full_agreement(directory):
     text.append(line("Kappa, overall", overall_left_out, "3"))
     for name in ("Gwet's AC1", "Brennan-Prediger", "Krippendorff's alpha", "Percent agreement"):
         text.append(line(name, 0, "3"))
-    text.append(f"{'Cohen/Conger kappa':<22}{'-':<10}{'-':<10}{'-':<10}{'-':<10}{b}")
+    text.append(f"{'Cohen/Conger kappa':<22}{'-':<10}{'-':<10}{'-':<10}{'-':<10}-")
     text += [
         "",
         "Method: percentile, the replicates' order statistics at the level's tails; BCa, the same",
