@@ -11,7 +11,7 @@
 // A category's kappa rated by fewer subjects than this has the note
 // few_subjects on its linearized interval: below it, the coverage benchmark
 // (bench/coverage) found that interval too narrow in some setting.
-inline constexpr std::int64_t few_subjects_threshold = 0;  // set from the benchmark
+inline constexpr std::int64_t few_subjects_threshold = 32;  // S = 31.38 subjects
 
 struct agreement_intervals {
     double level = 95;                 // percent
