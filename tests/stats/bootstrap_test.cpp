@@ -316,7 +316,8 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
 }
 
 // A kappa of a category that holds no rating, or every rating, is 0 / 0:
-// undefined in the table and in a replicate, whatever value is shown.
+// undefined in the table and in a replicate, whatever value is shown; so
+// is every kappa of a table without a subject of two ratings.
 struct degenerate_case {
     const char* name;
     std::vector<std::vector<std::int32_t>> rows;
@@ -328,6 +329,8 @@ const degenerate_case degenerate_cases[] = {
     {"one category of two", {{2, 0}, {3, 0}, {1, 0}}, 2, {false, false, false}},
     {"third category unused", {{2, 1, 0}, {1, 2, 0}, {3, 0, 0}}, 3, {true, true, false, true}},
     {"every category used", {{2, 1, 0}, {1, 1, 1}, {0, 0, 2}}, 3, {true, true, true, true}},
+    // No subject with two ratings: no pair to agree, 0 / 0 for every kappa.
+    {"every subject one rating", {{1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}}, 3, {false, false, false, false}},
 };
 
 TEST(SubjectBootstrap, KappaOfAnEmptyOrFullCategoryUndefined) {
