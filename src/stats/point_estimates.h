@@ -10,8 +10,9 @@
 //   category totals t_j, the paired subjects (n_i >= 2) and their ratings
 //   and category totals, the subjects holding each category, and the
 //   double sums of D_i = (n_i^2 - sum_j x_ij^2) / n_i, of
-//   x_ij (n_i - x_ij) / n_i, of x_ij / n_i and (n_i - x_ij) / n_i, of
-//   D_i / (n_i - 1) and of D_i n_i / (n_i (n_i - 1)) over the paired rows;
+//   x_ij (n_i - x_ij) / n_i, of x_ij / n_i and (n_i - x_ij) / n_i, and over
+//   the paired rows of 1 - pa_i = (n_i^2 - sum_j x_ij^2) / (n_i (n_i - 1))
+//   and of (n_i^2 - sum_j x_ij^2) / (n_i - 1);
 // - over the rows of ratings by rater, when the raters are known: for two
 //   raters the subjects both rated, those in the same category and both
 //   raters' counts by category; for 3 to 25 raters each rater's subjects
