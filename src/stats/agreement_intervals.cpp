@@ -85,7 +85,9 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
         const std::int64_t tj = f.category_total[j];
         pq_numerator[j] = to_double(static_cast<__int128>(tj) * (f.total - tj));
         scale[j] = excess * (pq_numerator[j] / (t * t));
-        rest[j] = scale[j] > 0 ? sum_z[j] / scale[j] : 0;
+        // Where no subject has two ratings (N (M - 1) = 0), 0 / 0: no
+        // value, as for the overall kappa.
+        rest[j] = pq_numerator[j] > 0 ? sum_z[j] / scale[j] : 0;
     }
     std::vector<double> mean_z(k, 0.0);
     for (std::size_t j = 0; j < k; ++j) mean_z[j] = sum_z[j] / n_subjects;

@@ -10,6 +10,7 @@
 #include "stats/agreement_intervals.h"
 #include "stats/interval_record.h"
 #include "stats/other_coefficients.h"
+#include "stats/point_estimates.h"
 #include "stats/rater_agreement.h"
 #include "stats/resampling.h"
 
@@ -66,36 +67,6 @@ counts_key key_of(std::span<const rater_cell> ratings) {
     }
     return key;
 }
-
-// Computes every estimate of a table whose resampled rows have the
-// multiplicities given, the rows of counts following from the rows of
-// ratings when the raters are known.
-class replicate_tables {
-public:
-    replicate_tables(const folded_rows& counts, const rater_rows* raters, double level)
-        : counts_(counts), raters_(raters), level_(level) {
-        if (raters_ != nullptr) count_row_ = count_rows_of(counts_, *raters_);
-    }
-
-    std::vector<std::int64_t> resampled_times() const {
-        return raters_ != nullptr ? times_of(*raters_) : times_of(counts_);
-    }
-
-    std::vector<std::optional<double>> estimates(std::span<const std::int64_t> times) {
-        if (raters_ == nullptr) return table_estimates(with_times(counts_, times), nullptr, level_);
-        count_times_.assign(counts_.rows.size(), 0);
-        for (std::size_t i = 0; i < times.size(); ++i) count_times_[count_row_[i]] += times[i];
-        const rater_rows raters = with_times(*raters_, times);
-        return table_estimates(with_times(counts_, count_times_), &raters, level_);
-    }
-
-private:
-    const folded_rows& counts_;
-    const rater_rows* raters_;
-    double level_;
-    std::vector<std::size_t> count_row_;     // the row of counts of each row of ratings
-    std::vector<std::int64_t> count_times_;  // the multiplicities of the rows of counts
-};
 
 }  // namespace
 
@@ -211,32 +182,45 @@ std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_ro
 
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
                                       const bootstrap_settings& settings) {
-    replicate_tables tables(counts, raters, settings.level);
-    const std::vector<std::int64_t> times = tables.resampled_times();
+    // The rows resampled, and for each row of ratings its row of counts.
+    const std::vector<std::int64_t> times = raters != nullptr ? times_of(*raters) : times_of(counts);
+    const std::vector<std::size_t> count_row =
+        raters != nullptr ? count_rows_of(counts, *raters) : std::vector<std::size_t>();
     const std::size_t n_estimates = static_cast<std::size_t>(std::max(counts.n_categories, 0)) + estimates_after_categories;
     const std::size_t replicates = static_cast<std::size_t>(std::max(settings.replicates, 0));
+    point_estimates sums(counts, raters);
+    // The multiplicities of the rows of counts that the resampled rows give.
+    std::vector<std::int64_t> count_times(counts.rows.size(), 0);
+    const auto sum_rows = [&](std::span<const std::int64_t> resampled) {
+        if (raters == nullptr) {
+            sums.sum_rows(resampled, {});
+            return;
+        }
+        std::fill(count_times.begin(), count_times.end(), 0);
+        for (std::size_t i = 0; i < resampled.size(); ++i) count_times[count_row[i]] += resampled[i];
+        sums.sum_rows(count_times, resampled);
+    };
 
     bootstrap_values out;
     out.resampled_rows = times.size();
     out.rater_rows_resampled = raters != nullptr;
     out.replicates.assign(n_estimates, std::vector<std::optional<double>>(replicates));
+    std::vector<std::optional<double>> values;
     for (std::size_t b = 0; b < replicates; ++b) {
         xoshiro256ss g = replicate_stream(settings.seed, b);
-        const std::vector<std::int64_t> drawn = resample_times(g, times);
-        const std::vector<std::optional<double>> values = tables.estimates(drawn);
+        sum_rows(resample_times(g, times));
+        sums.values(values);
         for (std::size_t e = 0; e < n_estimates; ++e) out.replicates[e][b] = values[e];
     }
 
-    // The jackknife: each row with one subject fewer. Each table is
-    // computed whole, O(rows) a row; downdating the sums would be O(1).
-    out.has_jackknife = times.size() <= max_jackknife_rows;
-    if (!out.has_jackknife) return out;
+    // The table itself, then the jackknife: each resampled row with one
+    // subject fewer, from the table's sums less that subject's terms.
+    sum_rows(times);
+    sums.values(out.estimates);
+    out.has_jackknife = true;
     out.leave_one_out.assign(n_estimates, std::vector<leave_one_out_value>(times.size()));
-    std::vector<std::int64_t> fewer = times;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        fewer[i] = times[i] - 1;
-        const std::vector<std::optional<double>> values = tables.estimates(fewer);
-        fewer[i] = times[i];
+        sums.values_without(raters != nullptr ? count_row[i] : i, i, values);
         for (std::size_t e = 0; e < n_estimates; ++e) out.leave_one_out[e][i] = {values[e], times[i]};
     }
     return out;
@@ -249,7 +233,11 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
         throw std::invalid_argument("the intervals are not those of the counts' categories");
     }
     const bootstrap_values values = bootstrap_replicates(counts, raters, settings);
-    const std::vector<std::optional<double>> estimates = recorded_estimates(full);
+    // An estimate that the interval section leaves undefined has no
+    // interval; the others take the value that the replicates' own sums
+    // give the table (the same double as the section's), so that a
+    // replicate equal to the estimate counts as equal in z0.
+    const std::vector<std::optional<double>> recorded = recorded_estimates(full);
 
     bootstrap_results out;
     out.replicates = std::max(settings.replicates, 0);
@@ -259,16 +247,9 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
     out.rater_rows_resampled = values.rater_rows_resampled;
     out.has_jackknife = values.has_jackknife;
     const auto interval_of = [&](std::size_t e) {
-        const std::span<const leave_one_out_value> jackknife =
-            values.has_jackknife ? std::span<const leave_one_out_value>(values.leave_one_out[e])
-                                 : std::span<const leave_one_out_value>();
-        bootstrap_intervals result =
-            bootstrap_interval(estimates[e].value_or(std::numeric_limits<double>::quiet_NaN()),
-                               values.replicates[e], jackknife, settings.level);
-        if (!values.has_jackknife && result.bca_note == bootstrap_note::leave_one_out_undefined) {
-            result.bca_note = bootstrap_note::too_many_rows_for_jackknife;
-        }
-        return result;
+        const double estimate = recorded[e] && values.estimates[e] ? *values.estimates[e]
+                                                                    : std::numeric_limits<double>::quiet_NaN();
+        return bootstrap_interval(estimate, values.replicates[e], values.leave_one_out[e], settings.level);
     };
     for (std::size_t j = 0; j < k; ++j) out.category.push_back(interval_of(j));
     const auto at = [&](bootstrap_estimate e) { return interval_of(estimate_index(counts.n_categories, e)); };

@@ -4,7 +4,8 @@
 // subjects with replacement (stats/resampling.h), the estimates computed
 // again on each, and the percentile and BCa intervals of each estimate
 // (stats/bootstrap_interval.h) from those replicates and from the jackknife
-// over the distinct rows.
+// over the distinct rows, every value from the sums of
+// stats/point_estimates.h.
 //
 // The resampled rows are the rows of ratings by rater when the raters are
 // known (they are finer: several of them can fold into one row of counts),
@@ -33,11 +34,6 @@ struct bootstrap_settings {
     double level = 95;      // percent
 };
 
-// The most distinct resampled rows for which the jackknife (one table of
-// estimates per row) is computed; beyond, BCa is missing with the note
-// too_many_rows_for_jackknife.
-inline constexpr std::size_t max_jackknife_rows = 2000;
-
 // The estimates of one table, in the order of their values: the kappa of
 // each of the k categories, then these.
 enum class bootstrap_estimate : std::size_t {
@@ -58,9 +54,12 @@ inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
 }
 
 // Every estimate of the table `counts` (with `raters`, the same subjects'
-// ratings by rater, or none), in the order above; empty where it is
-// undefined: a kappa of a category that holds no rating or every rating,
-// a value that is not finite, Cohen's and Conger's kappas without raters.
+// ratings by rater, or none), in the order above, computed by the
+// functions of the interval section on the whole table (with their
+// standard errors); empty where it is undefined: a kappa of a category that
+// holds no rating or every rating, a value that is not finite, Cohen's and
+// Conger's kappas without raters. The bootstrap takes the same values from
+// stats/point_estimates.h; this is their reference.
 std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
                                                    double level);
 
@@ -85,14 +84,22 @@ struct bootstrap_values {
     bool rater_rows_resampled = false;  // those rows are rows of ratings by rater
     // replicates[e][b]: estimate e in replicate b.
     std::vector<std::vector<std::optional<double>>> replicates;
+    // estimates[e]: estimate e of the table itself, from the same sums as
+    // the replicates (the values of table_estimates).
+    std::vector<std::optional<double>> estimates;
     // leave_one_out[e][i]: estimate e without one subject of resampled row
-    // i, weighted by the row's multiplicity; empty when has_jackknife is false.
-    bool has_jackknife = false;         // resampled_rows <= max_jackknife_rows
+    // i, weighted by the row's multiplicity.
+    bool has_jackknife = false;         // leave_one_out is filled (always, at any number of rows)
     std::vector<std::vector<leave_one_out_value>> leave_one_out;
 };
 
 // The replicates of `counts` (and `raters`, which must hold the same
-// subjects, or none) by `settings`, and the jackknife.
+// subjects, or none) by `settings`, and the jackknife. Every value comes
+// from the sums of stats/point_estimates.h: a replicate's are summed from
+// its multiplicities, O(rows) after its draws, and each leave-one-out value
+// is the table's sums less one subject's terms, O(k) a row (O(r q) for
+// Conger's kappa of r raters), so that the jackknife needs no limit on
+// the rows.
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
                                       const bootstrap_settings& settings);
 
@@ -115,6 +122,8 @@ struct bootstrap_results {
 };
 
 // The bootstrap intervals of every estimate of `full` (the interval
-// section of `counts`, and of `raters` when given), centred on its values.
+// section of `counts`, and of `raters` when given), centred on its values
+// (an estimate `full` leaves undefined has none; the others are taken from
+// the sums of the replicates, which give the same doubles).
 bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows* raters,
                                     const agreement_intervals& full, const bootstrap_settings& settings);

@@ -114,7 +114,6 @@ std::string_view bootstrap_note_text(bootstrap_note note) {
         case bootstrap_note::adjusted_limit_outside: return "an adjusted limit outside the replicates";
         case bootstrap_note::level_out_of_range: return "the level is not between 0 and 100";
         case bootstrap_note::estimate_undefined: return "the estimate is undefined";
-        case bootstrap_note::too_many_rows_for_jackknife: return "too many distinct rows for the jackknife";
     }
     return "";
 }

@@ -60,7 +60,6 @@ enum class bootstrap_note {
     adjusted_limit_outside,    // BCa: an adjusted order statistic outside 1..B'
     level_out_of_range,        // the level is not strictly between 0 and 100
     estimate_undefined,        // the estimate itself is not a finite number
-    too_many_rows_for_jackknife,  // BCa: the jackknife was not computed (stats/bootstrap.h)
 };
 
 // The reason for `note` in a few words, "" for none.

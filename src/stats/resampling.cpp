@@ -35,11 +35,31 @@ std::vector<std::int64_t> resample_times(xoshiro256ss& g, std::span<const std::i
         ends[i] = subjects;
     }
     std::vector<std::int64_t> drawn(times.size(), 0);
+    if (subjects == 0) return drawn;
+    // The row of draw u is the first whose end is above u (the binary
+    // search of the header), found from a guide: the subject numbers in
+    // blocks of 2^shift, at least as many blocks as rows and fewer than
+    // about twice as many, and for each block the first row that holds a
+    // number of it. From there the rows are passed while their end is not
+    // above u: a block holds at most 2^shift rows' ends, and a draw falls
+    // in it with probability 2^shift / N <= 1 / rows, so that a draw passes
+    // fewer than one row on average.
+    const std::uint64_t rows = times.size();
+    unsigned shift = 0;
+    while (shift < 63 && (subjects >> (shift + 1)) >= rows) ++shift;
+    std::vector<std::size_t> guide(static_cast<std::size_t>(((subjects - 1) >> shift) + 1));
+    std::size_t first = 0;
+    for (std::size_t b = 0; b < guide.size(); ++b) {
+        const std::uint64_t start = static_cast<std::uint64_t>(b) << shift;
+        while (ends[first] <= start) ++first;
+        guide[b] = first;
+    }
     for (std::uint64_t d = 0; d < subjects; ++d) {
         const std::uint64_t u = below(g, subjects);
         // u < subjects = ends.back(): always a row, never one of 0 subjects.
-        const auto row = std::upper_bound(ends.begin(), ends.end(), u) - ends.begin();
-        ++drawn[static_cast<std::size_t>(row)];
+        std::size_t row = guide[static_cast<std::size_t>(u >> shift)];
+        while (ends[row] <= u) ++row;
+        ++drawn[row];
     }
     return drawn;
 }

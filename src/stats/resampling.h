@@ -111,6 +111,7 @@ std::uint64_t below(xoshiro256ss& g, std::uint64_t n);
 // multiplicities `times` (0 or more each, their sum N below 2^63; a
 // negative multiplicity counts as 0): the new multiplicity of each row, in
 // the same order, summing to N. Makes N draws, each found among the rows
-// by a binary search: O(N log rows) time per replicate, O(rows) memory.
+// (the row of the description above) through a guide table of the subject
+// numbers by blocks: O(N) expected time per replicate, O(rows) memory.
 // With N = 0 nothing is drawn.
 std::vector<std::int64_t> resample_times(xoshiro256ss& g, std::span<const std::int64_t> times);

@@ -130,7 +130,10 @@ TEST(ResultsJson, UndefinedValuesAreNullWithTheirReason) {
     EXPECT_EQ(first["label"], "anxiety");
     EXPECT_EQ(first["se"], 0);
     EXPECT_EQ(first["ci"], json::array({1, 1}));
-    EXPECT_EQ(first["note"], "standard error 0, the interval has zero width");
+    // Six subjects rate it, fewer than the 32 below which an interval is marked.
+    EXPECT_EQ(first["note"],
+              "standard error 0, the interval has zero width; few subjects rate this category: the interval may be "
+              "too narrow, see --bootstrap");
     EXPECT_EQ(first["p_floor"], true);
     EXPECT_EQ(as_float(first["p"]), 9.99999972e-10f);
     EXPECT_EQ(f.doc["overall"]["p_floor"], true);

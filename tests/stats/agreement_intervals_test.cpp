@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -192,6 +193,32 @@ TEST(KappaIntervals, FullAgreementGivesZeroWidth) {
         EXPECT_EQ(e->lower, 1);
         EXPECT_EQ(e->upper, 1);
         EXPECT_EQ(e->note, estimate_note::zero_width);
+    }
+}
+
+// A category's kappa rated by fewer than 32 subjects (the coverage
+// benchmark's S, 31.38) is marked on its interval; the count is of
+// subjects, not ratings, and a category nobody used has no interval to mark.
+TEST(KappaIntervals, FewSubjectsRatingACategoryAreMarked) {
+    struct few_case {
+        int rating_subjects;  // subjects with one rating in category 2 (of 3)
+        int ratings_each;     // their ratings in it
+        bool marked;
+    };
+    const few_case cases[] = {{31, 1, true}, {32, 1, false}, {31, 3, true}, {40, 2, false}, {5, 1, true}};
+    for (const few_case& fc : cases) {
+        rows_t rows;
+        for (int i = 0; i < 100 - fc.rating_subjects; ++i) rows.push_back({4, 0, 0});
+        for (int i = 0; i < fc.rating_subjects; ++i) rows.push_back({4 - fc.ratings_each, fc.ratings_each, 0});
+        computed c;
+        compute(c, rows);
+        ASSERT_TRUE(c.intervals.category[1].has_se);
+        EXPECT_EQ(c.intervals.category[1].few_subjects, fc.marked) << fc.rating_subjects << " " << fc.ratings_each;
+        EXPECT_FALSE(c.intervals.category[0].few_subjects);
+        EXPECT_FALSE(c.intervals.category[2].few_subjects);  // nobody used it
+        EXPECT_FALSE(c.intervals.category[2].has_se);
+        const std::vector<std::string_view> texts = note_texts(c.intervals.category[1]);
+        EXPECT_EQ(!texts.empty() && texts.back() == few_subjects_text(), fc.marked);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "stats/interval_record.h"
 #include "stats/other_coefficients.h"
 #include "stats/rater_agreement.h"
+#include "stats/resampling.h"
 
 namespace {
 
@@ -315,7 +316,8 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
 }
 
 // A kappa of a category that holds no rating, or every rating, is 0 / 0:
-// undefined in the table and in a replicate, whatever value is shown.
+// undefined in the table and in a replicate, whatever value is shown; so
+// is every kappa of a table without a subject of two ratings.
 struct degenerate_case {
     const char* name;
     std::vector<std::vector<std::int32_t>> rows;
@@ -327,6 +329,8 @@ const degenerate_case degenerate_cases[] = {
     {"one category of two", {{2, 0}, {3, 0}, {1, 0}}, 2, {false, false, false}},
     {"third category unused", {{2, 1, 0}, {1, 2, 0}, {3, 0, 0}}, 3, {true, true, false, true}},
     {"every category used", {{2, 1, 0}, {1, 1, 1}, {0, 0, 2}}, 3, {true, true, true, true}},
+    // No subject with two ratings: no pair to agree, 0 / 0 for every kappa.
+    {"every subject one rating", {{1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}}, 3, {false, false, false, false}},
 };
 
 TEST(SubjectBootstrap, KappaOfAnEmptyOrFullCategoryUndefined) {
@@ -341,18 +345,78 @@ TEST(SubjectBootstrap, KappaOfAnEmptyOrFullCategoryUndefined) {
     }
 }
 
-// More distinct rows than the jackknife takes: no BCa, and why.
-TEST(SubjectBootstrap, TooManyRowsForTheJackknife) {
+// Many distinct rows: the jackknife is computed over all of them, and
+// each of its values is that of the table without one subject of the row.
+TEST(SubjectBootstrap, JackknifeOverManyRows) {
     std::vector<std::vector<std::int32_t>> rows;
-    for (std::int32_t i = 0; i <= static_cast<std::int32_t>(max_jackknife_rows); ++i) rows.push_back({1 + i % 7, 1 + i / 7});
+    for (std::int32_t i = 0; i < 2500; ++i) rows.push_back({1 + i % 7, 1 + i / 7});
+    for (std::int32_t i = 0; i < 300; ++i) rows.push_back({1 + i % 5, 1 + i % 3});  // rows of several subjects
     const folded_rows counts = fold_rows(rows, 2);
-    ASSERT_EQ(counts.rows.size(), max_jackknife_rows + 1);
+    ASSERT_GT(counts.rows.size(), 2000u);
     const bootstrap_results got = subject_bootstrap(counts, nullptr, full_intervals(counts, nullptr, 80), {20, 3, 80});
-    EXPECT_FALSE(got.has_jackknife);
+    EXPECT_TRUE(got.has_jackknife);
     EXPECT_TRUE(got.overall.has_percentile);
-    EXPECT_FALSE(got.overall.has_bca);
-    EXPECT_EQ(got.overall.bca_note, bootstrap_note::too_many_rows_for_jackknife);
-    EXPECT_EQ(bootstrap_note_text(got.overall.bca_note), "too many distinct rows for the jackknife");
+    EXPECT_TRUE(got.overall.has_bca) << bootstrap_note_text(got.overall.bca_note);
+    const bootstrap_values values = bootstrap_replicates(counts, nullptr, {1, 3, 80});
+    ASSERT_EQ(values.leave_one_out[overall_index()].size(), counts.rows.size());
+    std::vector<std::int64_t> times;
+    for (const folded_row& row : counts.rows) times.push_back(row.times);
+    for (std::size_t i = 0; i < counts.rows.size(); i += 97) {
+        std::vector<std::int64_t> fewer = times;
+        --fewer[i];
+        const std::vector<std::optional<double>> expected = table_estimates(with_times(counts, fewer), nullptr, 80);
+        const leave_one_out_value& v = values.leave_one_out[overall_index()][i];
+        EXPECT_EQ(v.times, times[i]) << "row " << i;
+        ASSERT_TRUE(v.value && expected[overall_index()]) << "row " << i;
+        EXPECT_NEAR(*v.value, *expected[overall_index()], 1e-12) << "row " << i;
+    }
+}
+
+// Each replicate's values are those of the whole functions on the rows it
+// drew, and the table's own are those of the interval section, to the bit.
+TEST(SubjectBootstrap, ReplicatesAsTheWholeFunctionsOnTheirDraws) {
+    const folded_rows counts = table_counts();
+    const rater_rows raters = table_raters();
+    const std::vector<std::size_t> count_row = count_rows_of(counts, raters);
+    for (const rater_rows* r : {static_cast<const rater_rows*>(nullptr), &raters}) {
+        const bootstrap_values got = bootstrap_replicates(counts, r, {40, 11, 95});
+        const std::vector<std::optional<double>> recorded = recorded_estimates(full_intervals(counts, r, 95));
+        ASSERT_EQ(got.estimates.size(), recorded.size());
+        for (std::size_t e = 0; e < recorded.size(); ++e) {
+            ASSERT_EQ(got.estimates[e].has_value(), recorded[e].has_value()) << "estimate " << e;
+            if (recorded[e]) {
+                EXPECT_EQ(std::memcmp(&*got.estimates[e], &*recorded[e], sizeof(double)), 0) << "estimate " << e;
+            }
+        }
+        std::vector<std::int64_t> times;
+        if (r == nullptr) {
+            for (const folded_row& row : counts.rows) times.push_back(row.times);
+        } else {
+            for (const rater_row& row : raters.rows) times.push_back(row.times);
+        }
+        int defined = 0;
+        for (std::size_t b = 0; b < 40; ++b) {
+            xoshiro256ss g = replicate_stream(11, b);
+            const std::vector<std::int64_t> drawn = resample_times(g, times);
+            std::vector<std::int64_t> count_times = drawn;
+            if (r != nullptr) {
+                count_times.assign(counts.rows.size(), 0);
+                for (std::size_t i = 0; i < drawn.size(); ++i) count_times[count_row[i]] += drawn[i];
+            }
+            const rater_rows drawn_raters = with_times(raters, drawn);
+            const std::vector<std::optional<double>> expected =
+                table_estimates(with_times(counts, count_times), r != nullptr ? &drawn_raters : nullptr, 95);
+            for (std::size_t e = 0; e < expected.size(); ++e) {
+                const std::optional<double>& v = got.replicates[e][b];
+                ASSERT_EQ(v.has_value(), expected[e].has_value()) << "replicate " << b << " estimate " << e;
+                if (v) {
+                    EXPECT_EQ(std::memcmp(&*v, &*expected[e], sizeof(double)), 0) << "replicate " << b << " estimate " << e;
+                    ++defined;
+                }
+            }
+        }
+        EXPECT_GT(defined, 40 * 8);
+    }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::string section_of(const agreement_intervals& r, const std::vector<std::stri
 // 0.82084), Brennan-Prediger 0.475 (0.15115, 0.13307 to 0.81693), alpha
 // 0.48588 (0.14948, 0.14773 to 0.82402), percent agreement 0.65 (0.10077,
 // 0.42205 to 0.87795, tests/tools/independent_extras.py); t(9) = 2.26216.
-// The counts name no raters: one line says so.
+// The counts name no raters: one line says so. Each category is rated by
+// 6 subjects or fewer, below the 32 that the coverage benchmark asks for.
 TEST(IntervalSection, ThreeCategories) {
     run_context ctx;
     set_counts(ctx, {{4, 0, 0}, {3, 1, 0}, {0, 4, 0}, {0, 3, 1}, {1, 1, 2},
@@ -44,9 +45,9 @@ TEST(IntervalSection, ThreeCategories) {
               with_crlf("*** Confidence intervals ***\n"
                         "\n"
                         "Estimate              Value     s.e.      95% interval\n"
-                        "Kappa, category # 1   0.538     0.193     0.100     0.975\n"
-                        "Kappa, category # 2   0.365     0.214     -0.120    0.850\n"
-                        "Kappa, category # 3   0.506     0.177     0.106     0.906\n"
+                        "Kappa, category # 1   0.538     0.193     0.100     0.975     (1)\n"
+                        "Kappa, category # 2   0.365     0.214     -0.120    0.850     (1)\n"
+                        "Kappa, category # 3   0.506     0.177     0.106     0.906     (1)\n"
                         "\n"
                         "Kappa, overall        0.473     0.149     0.135     0.811\n"
                         "\n"
@@ -54,12 +55,13 @@ TEST(IntervalSection, ThreeCategories) {
                         "Brennan-Prediger      0.475     0.151     0.133     0.817\n"
                         "Krippendorff's alpha  0.486     0.149     0.148     0.824\n"
                         "Percent agreement     0.650     0.101     0.422     0.878\n"
-                        "Cohen/Conger kappa    -         -         -         -         (1)\n"
+                        "Cohen/Conger kappa    -         -         -         -         (2)\n"
                         "\n"
                         "Method: linearized standard errors over subjects (not under H0); 95% intervals: "
                         "estimate +/- t x s.e., t of Student's t with 9 degrees of freedom, clipped to [-1, 1] "
                         "(percent agreement to [0, 1]).\n"
-                        "(1) raters are not identified in the count form.\n"
+                        "(1) few subjects rate this category: the interval may be too narrow, see --bootstrap.\n"
+                        "(2) raters are not identified in the count form.\n"
                         "\n"));
 }
 

@@ -7,6 +7,7 @@
 // that a draw that uses too many or too few outputs shows.
 #include "stats/resampling.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <numeric>
@@ -212,6 +213,39 @@ TEST(ResampleTimes, WhatNoDrawCanChange) {
         for (const fixed_case& c : cases) {
             xoshiro256ss g = replicate_stream(2026, b);
             EXPECT_EQ(resample_times(g, c.times), c.drawn) << "b " << b << ", " << c.times.size() << " rows";
+        }
+    }
+}
+
+// The row of each draw, found as the description says: the first row
+// whose cumulative multiplicity exceeds the draw, by a binary search over
+// them; on multiplicities of every shape (rows of 0 subjects among them,
+// one row far larger than the rest, many rows of one subject, a number of
+// subjects that is a power of 2 or one more or less).
+TEST(ResampleTimes, EachDrawInTheRowOfItsSubject) {
+    std::vector<std::int64_t> many_ones(300, 1);
+    many_ones[150] = 5000;
+    std::vector<std::int64_t> ramp;
+    for (std::int64_t i = 0; i < 64; ++i) ramp.push_back(i % 5 == 0 ? 0 : i);
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {1}, {0, 1}, {1, 0}, {7}, {1, 1}, {3, 0, 0, 5}, {1, 1, 1, 1, 1, 1, 1, 1},
+        {1, 1, 1, 1, 1, 1, 1, 2}, {1, 1, 1, 1, 1, 1, 1}, {1000, 1, 1, 1}, {1, 1, 1, 1000},
+        {0, 0, 64, 0, 0}, {31, 1, 0, 32}, {2, 3, 5, 7, 11, 13, 17, 19, 23, 29}, many_ones, ramp,
+    };
+    for (const std::vector<std::int64_t>& times : cases) {
+        std::vector<std::uint64_t> ends;
+        std::uint64_t subjects = 0;
+        for (const std::int64_t t : times) ends.push_back(subjects += static_cast<std::uint64_t>(t));
+        for (std::uint64_t b = 0; b < 20; ++b) {
+            xoshiro256ss g = replicate_stream(5, b);
+            xoshiro256ss h = g;
+            std::vector<std::int64_t> expected(times.size(), 0);
+            for (std::uint64_t d = 0; d < subjects; ++d) {
+                const std::uint64_t u = below(h, subjects);
+                ++expected[static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), u) - ends.begin())];
+            }
+            EXPECT_EQ(resample_times(g, times), expected) << times.size() << " rows, " << subjects << " subjects, b " << b;
+            EXPECT_EQ(g.next(), h.next());
         }
     }
 }

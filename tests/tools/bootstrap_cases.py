@@ -113,35 +113,38 @@ def full_agreement(directory):
         "Estimate              Value     s.e.      95% interval",
     ]
     one = f"{'1.000':<10}{'0.000':<10}{'1.000':<10}1.000     (1)"
+    # Each category is rated by 3 or 4 subjects, fewer than the 32 below
+    # which its kappa's interval is marked.
     for j in range(3):
-        text.append(f"{'Kappa, category # ' + str(j + 1):<22}" + one)
+        text.append(f"{'Kappa, category # ' + str(j + 1):<22}" + one[:-1] + ", 2)")
     text += ["", f"{'Kappa, overall':<22}" + one, ""]
     for name in ("Gwet's AC1", "Brennan-Prediger", "Krippendorff's alpha", "Percent agreement"):
         text.append(f"{name:<22}" + one)
-    text.append(f"{'Cohen/Conger kappa':<22}{'-':<10}{'-':<10}{'-':<10}{'-':<10}(2)")
+    text.append(f"{'Cohen/Conger kappa':<22}{'-':<10}{'-':<10}{'-':<10}{'-':<10}(3)")
     text += [
         "",
         "Method: linearized standard errors over subjects (not under H0); 95% intervals: estimate +/- t x s.e., "
         "t of Student's t with 9 degrees of freedom, clipped to [-1, 1] (percent agreement to [0, 1]).",
         "(1) standard error 0, the interval has zero width.",
-        "(2) raters are not identified in the count form.",
+        "(2) few subjects rate this category: the interval may be too narrow, see --bootstrap.",
+        "(3) raters are not identified in the count form.",
         "",
         f"Subject bootstrap: {b} resamples of the subjects, seed {seed}; 95% intervals.",
         "",
         "Estimate              Percentile          BCa                 Left out",
     ]
     for j in range(3):
-        text.append(line("Kappa, category # " + str(j + 1), left_out[j], "3"))
-    text.append(line("Kappa, overall", overall_left_out, "3"))
+        text.append(line("Kappa, category # " + str(j + 1), left_out[j], "4"))
+    text.append(line("Kappa, overall", overall_left_out, "4"))
     for name in ("Gwet's AC1", "Brennan-Prediger", "Krippendorff's alpha", "Percent agreement"):
-        text.append(line(name, 0, "3"))
+        text.append(line(name, 0, "4"))
     text.append(f"{'Cohen/Conger kappa':<22}{'-':<10}{'-':<10}{'-':<10}{'-':<10}-")
     text += [
         "",
         "Method: percentile, the replicates' order statistics at the level's tails; BCa, the same",
         "corrected for bias and for skewness (the jackknife's acceleration). Left out: the replicates",
         "where the estimate is undefined, not counted in its intervals.",
-        "(3) BCa: every replicate equal.",
+        "(4) BCa: every replicate equal.",
         "",
     ]
     case = os.path.join(directory, "full_agreement")

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: Apache-2.0
+// The values of every estimate of the interval section (the order of
+// stats/bootstrap.h: the kappa of each category, the overall kappa, AC1,
+// Brennan-Prediger, Krippendorff's alpha, percent agreement, Fleiss' kappa
+// with subjects weighted equally, Cohen's and Conger's kappas) from a few
+// sums over the rows, without their standard errors:
+//
+// - over the rows of counts, each row i of n_i ratings and counts x_ij
+//   weighted by its multiplicity w_i: the subjects N, the ratings T, the
+//   category totals t_j, the paired subjects (n_i >= 2) and their ratings
+//   and category totals, the subjects holding each category, and the
+//   double sums of D_i = (n_i^2 - sum_j x_ij^2) / n_i, of
+//   x_ij (n_i - x_ij) / n_i, of x_ij / n_i and (n_i - x_ij) / n_i, and over
+//   the paired rows of 1 - pa_i = (n_i^2 - sum_j x_ij^2) / (n_i (n_i - 1))
+//   and of (n_i^2 - sum_j x_ij^2) / (n_i - 1);
+// - over the rows of ratings by rater, when the raters are known: for two
+//   raters the subjects both rated, those in the same category and both
+//   raters' counts by category; for 3 to 25 raters each rater's subjects
+//   and counts by category and the sum of Conger's 1 - pa_i.
+//
+// The sums are accumulated term by term in the rows' order with the same
+// operations as kappa_intervals, other_coefficients and rater_kappas, so
+// that the values of a table are the same doubles as those functions give
+// (and table_estimates takes from them), with the same rules for an
+// undefined value. The values without one subject of a row follow from the
+// sums less that subject's terms: O(k) a row for the counts, and O(r q)
+// for Conger's kappa of r raters and q categories.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "stats/folded_rows.h"
+#include "stats/rater_rows.h"
+
+class point_estimates {
+public:
+    // For the rows of `counts` and, when given, of `raters` (the same
+    // subjects, or none); both must outlive this object.
+    point_estimates(const folded_rows& counts, const rater_rows* raters);
+
+    // Sums the table whose rows of counts have the multiplicities
+    // `count_times` (one per row of the counts, 0 or more) and whose rows of
+    // ratings have `rater_times` (one per row of the raters; ignored
+    // without raters). The two must describe the same subjects.
+    void sum_rows(std::span<const std::int64_t> count_times, std::span<const std::int64_t> rater_times);
+
+    // Every estimate of the table last summed, in the order of
+    // stats/bootstrap.h; empty where it is undefined.
+    void values(std::vector<std::optional<double>>& out) const;
+
+    // The same for that table without one subject of row `count_row` of the
+    // counts and, with raters, of row `rater_row` of the ratings (the
+    // subject's row of ratings; its row of counts must be `count_row`).
+    // Each must hold one subject or more in the table summed.
+    void values_without(std::size_t count_row, std::size_t rater_row, std::vector<std::optional<double>>& out);
+
+private:
+    // A row's terms, each the value that one of its subjects adds.
+    struct count_terms {
+        std::int64_t ratings = 0;  // n_i
+        double disagreement = 0;   // D_i = (n_i^2 - sum_j x_ij^2) / n_i
+        double paired_apart = 0;   // 1 - pa_i = (n_i^2 - sum_j x_ij^2) / (n_i (n_i - 1)), paired rows
+        double alpha_apart = 0;    // (n_i^2 - sum_j x_ij^2) / (n_i - 1), paired rows
+    };
+    struct cell_terms {
+        double spread = 0;  // x_ij (n_i - x_ij) / n_i
+        double share = 0;   // x_ij / n_i
+        double rest = 0;    // (n_i - x_ij) / n_i
+    };
+    struct rater_terms {
+        std::int64_t ratings = 0;  // r_i
+        double apart = 0;          // Conger's 1 - pa_i of a paired row
+        bool agreeing = false;     // two ratings in the same category
+    };
+
+    struct sums {
+        std::int64_t subjects = 0;
+        std::int64_t total = 0;
+        std::int64_t paired = 0;          // subjects with two ratings or more
+        std::int64_t paired_ratings = 0;  // their ratings
+        double disagreement = 0;          // sum D_i
+        double paired_apart = 0;          // sum of 1 - pa_i over the paired subjects
+        double alpha_apart = 0;
+        std::vector<std::int64_t> category_total;  // t_j
+        std::vector<std::int64_t> holding;         // the subjects with a rating in category j
+        std::vector<std::int64_t> paired_total;    // t_j over the paired subjects
+        std::vector<double> spread;                // sum x_ij (n_i - x_ij) / n_i
+        std::vector<double> share;                 // sum x_ij / n_i
+        std::vector<double> rest;                  // sum (n_i - x_ij) / n_i
+        // Two raters: the subjects both rated, those of them in one
+        // category, and rater 0's and rater 1's counts over them.
+        std::int64_t shared = 0;
+        std::int64_t agreeing = 0;
+        std::vector<std::int64_t> first;
+        std::vector<std::int64_t> second;
+        // Three raters or more: each rater's subjects and its subjects by
+        // category (rater g, category k at g q + k), and Conger's sum of
+        // 1 - pa_i over the paired subjects with its count of them.
+        std::vector<std::int64_t> rated;
+        std::vector<std::int64_t> by_category;
+        std::int64_t rater_paired = 0;
+        double rater_apart = 0;
+    };
+
+    void clear(sums& s) const;
+    void add_count_row(sums& s, std::size_t row, std::int64_t times) const;
+    void add_rater_row(sums& s, std::size_t row, std::int64_t times) const;
+    void remove_count_subject(sums& s, std::size_t row) const;
+    void remove_rater_subject(sums& s, std::size_t row) const;
+    void values_of(const sums& s, std::vector<std::optional<double>>& out) const;
+    std::optional<double> cohen_of(const sums& s) const;
+    std::optional<double> conger_of(const sums& s) const;
+
+    const folded_rows& counts_;
+    const rater_rows* raters_;
+    std::size_t k_ = 0;                  // categories
+    std::size_t n_raters_ = 0;           // the raters' number, 0 without raters
+    bool cohen_ = false;                 // two raters: Cohen's kappa
+    bool conger_ = false;                // 3 to max_identified_raters: Conger's kappa
+    std::vector<count_terms> count_terms_;
+    std::vector<cell_terms> cell_terms_;  // one per cell of the counts
+    std::vector<rater_terms> rater_terms_;
+    sums table_;    // the table last summed
+    sums without_;  // the same less one subject
+};
