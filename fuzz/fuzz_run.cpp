@@ -6,14 +6,14 @@
 // the input is failed by aborting. The same data file then runs with --ci
 // --json, which must give the same console, status and classic report, and
 // a JSON file that says what the run did (tests/e2e/json_check.h); on a
-// share of the inputs with --per-rater and --benchmark as well.
+// share of the inputs with --per-rater, --benchmark and --bootstrap as well.
 //
 // An input that begins with a line "#import FLAGS" is a table of raw
 // ratings instead (the rest of the input), run through --import with the
 // options that the flag letters name: l --long, n --no-header, i --id 1,
 // s --delimiter ';', t --delimiter tab, m --missing x, c --categories
 // 1,2,3, h --header, r --rater-columns 2,3, P --per-rater --ci --json, B
-// --benchmark altman --ci. Such a run either fails with
+// --benchmark altman --ci, S --bootstrap 200 --ci. Such a run either fails with
 // the import's own message and leaves no data file and no report, or writes a data file that the run reads
 // back to exactly the ratings that the import made of the table: the report
 // echoes every number of them and counts the same ratings per category.
@@ -112,6 +112,7 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
             case 'R': arguments.insert(arguments.end(), {"--rater", "3"}); options.rater_column = "3"; break;
             case 'P': arguments.insert(arguments.end(), {"--per-rater", "--ci", "--json"}); options.per_rater = true; options.intervals = true; options.json = true; break;
             case 'B': arguments.insert(arguments.end(), {"--benchmark", "altman", "--ci"}); options.benchmark = benchmark_scale::altman; options.intervals = true; break;
+            case 'S': arguments.insert(arguments.end(), {"--bootstrap", "200", "--ci"}); options.bootstrap = 200; options.intervals = true; break;
             default: break;
         }
     }
@@ -262,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<const char*> extended_argv = {"agreon", "--ci", "--json"};
     if (size % 3 != 1) extended_argv.push_back("--per-rater");
     if (size % 2 == 0) extended_argv.insert(extended_argv.end(), {"--benchmark", size % 4 == 0 ? "landis-koch" : "fleiss"});
+    if (size % 5 == 0) extended_argv.insert(extended_argv.end(), {"--bootstrap", "200", "--seed", "11"});
     extended_argv.push_back(argument.c_str());
     const int extended_argc = static_cast<int>(extended_argv.size());
     extended_argv.push_back(nullptr);

@@ -189,6 +189,8 @@ TEST(BadInputs, IntervalsAndJsonChangeNothingOfTheClassicRun) {
         // Every other input with --per-rater and a benchmark scale as well.
         std::vector<std::string> extended_arguments = {"--ci", "--json", "data.in"};
         if (i % 2 == 1) extended_arguments.insert(extended_arguments.begin(), {"--per-rater", "--benchmark", "altman"});
+        // Every third with the subject bootstrap, a small B.
+        if (i % 3 == 0) extended_arguments.insert(extended_arguments.begin(), {"--bootstrap", "200", "--seed", "3"});
         const program_result extended = run_agreon(dir.path, extended_arguments);
         const std::string report = read_file(report_path);
         const std::string json = read_file(json_path);
@@ -562,6 +564,7 @@ TEST(DirectAnalysis, RowOrderChangesNoByteAndFiguresAgreeWithTheClassicRun) {
             write_file(run_dir / "ratings.csv", bytes);
             std::vector<std::string> arguments = {"--import", "ratings.csv", "--json", "--ci", "--per-rater"};
             if (i % 3 == 0) arguments.insert(arguments.end(), {"--benchmark", "landis-koch"});
+            if (i % 4 == 1) arguments.insert(arguments.end(), {"--bootstrap", "200"});
             arguments.insert(arguments.end(), t.arguments.begin(), t.arguments.end());
             if (direct) arguments.push_back("--direct");
             const program_result result = run_agreon(run_dir, arguments);
