@@ -24,6 +24,7 @@
 
 #include "stats/bootstrap_interval.h"
 #include "stats/folded_rows.h"
+#include "stats/point_estimates.h"
 #include "stats/rater_rows.h"
 
 struct agreement_intervals;
@@ -33,25 +34,6 @@ struct bootstrap_settings {
     std::uint64_t seed = 0;
     double level = 95;      // percent
 };
-
-// The estimates of one table, in the order of their values: the kappa of
-// each of the k categories, then these.
-enum class bootstrap_estimate : std::size_t {
-    overall,
-    gwet_ac1,
-    brennan_prediger,
-    krippendorff_alpha,
-    percent_agreement,
-    fleiss_subject_weighted,
-    cohen,
-    conger,
-};
-inline constexpr std::size_t estimates_after_categories = 8;
-
-// The place of `e` among the values of a table of `n_categories` categories.
-inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
-    return static_cast<std::size_t>(n_categories) + static_cast<std::size_t>(e);
-}
 
 // Every estimate of the table `counts` (with `raters`, the same subjects'
 // ratings by rater, or none), in the order above, computed by the

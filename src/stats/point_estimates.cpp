@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stats/bootstrap.h"
 #include "stats/rater_agreement.h"
 
 namespace {

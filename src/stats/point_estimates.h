@@ -36,6 +36,25 @@
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"
 
+// The estimates of one table, in the order of their values: the kappa of
+// each of the k categories, then these.
+enum class bootstrap_estimate : std::size_t {
+    overall,
+    gwet_ac1,
+    brennan_prediger,
+    krippendorff_alpha,
+    percent_agreement,
+    fleiss_subject_weighted,
+    cohen,
+    conger,
+};
+inline constexpr std::size_t estimates_after_categories = 8;
+
+// The place of `e` among the values of a table of `n_categories` categories.
+inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
+    return static_cast<std::size_t>(n_categories) + static_cast<std::size_t>(e);
+}
+
 class point_estimates {
 public:
     // For the rows of `counts` and, when given, of `raters` (the same
