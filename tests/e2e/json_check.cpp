@@ -185,6 +185,50 @@ interval_section read_section(const std::string& report) {
     return s;
 }
 
+// The bootstrap block of the interval section (--bootstrap): its heading's
+// replicates and seed, its lines (numbers: the percentile and BCa limits
+// and the replicates left out) and its notes, numbered on from the table's.
+struct bootstrap_block {
+    bool found = false;
+    std::string heading;
+    std::vector<section_line> lines;
+    std::map<int, std::string> notes;
+};
+
+bootstrap_block read_bootstrap_block(const std::string& report) {
+    bootstrap_block b;
+    const auto start = report.find("\r\nSubject bootstrap: ");
+    if (start == std::string::npos) return b;
+    b.found = true;
+    const std::vector<std::string> lines = report_lines(report.substr(start + 2));
+    b.heading = lines.empty() ? "" : lines[0];
+    std::size_t i = 0;
+    while (i < lines.size() && !lines[i].starts_with("Estimate ")) ++i;
+    for (++i; i < lines.size() && !lines[i].empty(); ++i) {
+        section_line line;
+        const std::string name = first_characters(lines[i], 22);
+        line.name = name.substr(0, name.find_last_not_of(' ') + 1);
+        std::vector<std::string> words = words_of(lines[i].substr(name.size()));
+        std::size_t refs = 0;
+        while (refs < words.size() && !words[refs].starts_with("(")) ++refs;
+        for (std::size_t w = refs; w < words.size(); ++w) line.notes.insert(std::atoi(words[w].c_str() + (w == refs)));
+        words.resize(refs);
+        line.numbers = words;
+        b.lines.push_back(line);
+    }
+    // The notes: the lines in parentheses after the method's three lines.
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (!lines[k].starts_with("Method: ")) continue;
+        for (std::size_t n = k + 3; n < lines.size() && lines[n].starts_with("("); ++n) {
+            std::string text = lines[n].substr(lines[n].find(") ") + 2);
+            if (text.ends_with(".")) text.pop_back();
+            b.notes[std::atoi(lines[n].c_str() + 1)] = text;
+        }
+        break;
+    }
+    return b;
+}
+
 constexpr const char* precision_note =
     "the results above are computed in 32-bit arithmetic, as in every earlier version; "
     "this section's figures hold to double precision";
@@ -481,6 +525,48 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     }
     if (d.empty() && report.find("% interval", report.find("*** Confidence intervals ***")) == std::string::npos) {
         d = "no level in the section";
+    }
+    if (!d.empty()) return d;
+
+    // The bootstrap block: there exactly when the JSON has "B", with the
+    // same replicates and seed, and line by line the JSON's "bootstrap".
+    const bootstrap_block block = read_bootstrap_block(report);
+    if (block.found != doc.contains("B")) return "the bootstrap block and the JSON's B do not go together";
+    if (!block.found) return d;
+    const std::string seed = doc["seed"].dump();
+    if (!block.heading.starts_with("Subject bootstrap: " + doc["B"].dump() + " resamples of the subjects") ||
+        block.heading.find(", seed " + seed + "; ") == std::string::npos) {
+        return "the bootstrap heading " + block.heading + " is not B " + doc["B"].dump() + ", seed " + seed;
+    }
+    if (block.lines.size() != lines.size()) return "the bootstrap block has another number of lines";
+    for (std::size_t i = 0; i < lines.size() && d.empty(); ++i) {
+        const section_line& line = block.lines[i];
+        const std::string& label = lines[i].name;
+        expect(line.name, label, "bootstrap line " + std::to_string(i + 1) + " name");
+        if (!lines[i].e->contains("bootstrap")) return label + ": no bootstrap object";
+        const json& b = (*lines[i].e)["bootstrap"];
+        if (line.numbers.size() != 5) return "no bootstrap line " + label;
+        for (const auto& [key, at] : {std::pair<const char*, std::size_t>{"percentile", 0}, {"bca", 2}}) {
+            expect_new(line.numbers[at], b[key].is_null() ? json() : b[key][0], label + " " + key + " lower");
+            expect_new(line.numbers[at + 1], b[key].is_null() ? json() : b[key][1], label + " " + key + " upper");
+        }
+        // An undefined estimate shows no count left out; so does the kappa
+        // of a category that holds no rating or every one (0 / 0, whatever
+        // value the section shows for it).
+        const json& e = *lines[i].e;
+        bool undefined = (lines[i].kappa ? e["estimate"] : e["value"]).is_null();
+        if (e.contains("ratings") && (e["ratings"] == 0 || e["ratings"] == doc["ratings"])) undefined = true;
+        if (line.numbers[4] != (undefined ? std::string("-") : b["left_out"].dump()) && d.empty()) {
+            d = label + ": the block leaves out " + line.numbers[4] + ", the JSON " + b["left_out"].dump();
+        }
+        std::set<std::string> shown;
+        for (int n : line.notes) {
+            if (!block.notes.contains(n)) return label + ": refers to bootstrap note " + std::to_string(n) + ", which is not there";
+            shown.insert(block.notes.at(n));
+        }
+        if (shown != reasons_of(b["note"]) && d.empty()) {
+            d = label + ": the bootstrap notes referred to are not the JSON's " + b["note"].dump();
+        }
     }
     return d;
 }
