@@ -168,13 +168,16 @@ TEST(ResultsJson, EveryKappaHasItsEstimateDegreesAndNote) {
 TEST(ResultsJson, SeveralReasonsAreJoined) {
     // 100 single ratings in category 1 and two subjects rated (1, 2): the
     // pooled kappa -25.51 keeps its lower end; alpha has one distinct
-    // paired row, so its interval has zero width.
+    // paired row, so its interval has zero width. Two subjects rate
+    // category 2: with two categories the overall kappa, each category's,
+    // carries the mark of too few.
     std::vector<std::vector<int>> rows(100, {1, 0});
     rows.push_back({1, 1});
     rows.push_back({1, 1});
     document_fixture f(rows);
     const json& o = f.doc["overall"];
-    EXPECT_EQ(o["note"], "the estimate is below -1, the lower end is not clipped at -1");
+    EXPECT_EQ(o["note"], "the estimate is below -1, the lower end is not clipped at -1; few subjects rate this "
+                         "category: the interval may be too narrow, see --bootstrap");
     EXPECT_LT(o["ci"][0].get<double>(), o["estimate"].get<double>());
     EXPECT_EQ(o["ci"][1], 1);
     EXPECT_EQ(check_against_schema(f.text), "");

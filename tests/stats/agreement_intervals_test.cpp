@@ -222,6 +222,21 @@ TEST(KappaIntervals, FewSubjectsRatingACategoryAreMarked) {
     }
 }
 
+// With two categories each category's kappa is the overall kappa, whose
+// line alone the report shows: it carries the rarer category's mark.
+TEST(KappaIntervals, TwoCategoriesMarkTheOverallKappa) {
+    for (const auto& [rating_subjects, marked] : {std::pair{10, true}, std::pair{31, true}, std::pair{32, false}}) {
+        rows_t rows;
+        for (int i = 0; i < 100 - rating_subjects; ++i) rows.push_back({3, 0});
+        for (int i = 0; i < rating_subjects; ++i) rows.push_back({1, 2});
+        computed c;
+        compute(c, rows);
+        EXPECT_EQ(c.intervals.category[1].few_subjects, marked) << rating_subjects;
+        EXPECT_FALSE(c.intervals.category[0].few_subjects);
+        EXPECT_EQ(c.intervals.overall.few_subjects, marked) << rating_subjects;
+    }
+}
+
 TEST(KappaIntervals, IdenticalSubjectsGiveZeroWidthBelowChance) {
     computed c;
     compute(c, rows_t(10, {2, 2, 0}));

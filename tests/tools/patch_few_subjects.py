@@ -56,10 +56,19 @@ def rating_subjects(case_dir, args):
     return counts, sum(w for _, x, w in t.rows if sum(x) >= 2)
 
 
-def patch_json(doc, few):
-    for j, c in enumerate(doc.get("category", [])):
-        if j < len(few) and few[j] and "note" in c and c.get("se") is not None:
-            c["note"] = FEW if c["note"] is None else c["note"] + "; " + FEW
+def add_few(e):
+    if "note" in e and e.get("se") is not None:
+        e["note"] = FEW if e["note"] is None else e["note"] + "; " + FEW
+
+
+def patch_json(doc, few, overall_only):
+    if not overall_only:
+        for j, c in enumerate(doc.get("category", [])):
+            if j < len(few) and few[j]:
+                add_few(c)
+    # With two categories the overall kappa is each category's kappa.
+    if len(few) == 2 and any(few) and "overall" in doc:
+        add_few(doc["overall"])
 
 
 def patch_tail(text, few, k):
@@ -68,7 +77,7 @@ def patch_tail(text, few, k):
     before it referred to none, and the new note is the first of all."""
     rows = text.split("\n")
     method = next((i for i, l in enumerate(rows) if l.startswith("Method: ")), None)
-    if method is None or k <= 2 or not any(few):
+    if method is None or not any(few):
         return text
     shift = lambda m: "(" + ", ".join(str(int(n) + 1) for n in m.group(1).split(", ")) + ")"
     for i in range(method):
@@ -85,8 +94,6 @@ def patch_text(text, few, k):
     at = text.find("*** Confidence intervals ***")
     if at < 0:
         return patch_tail(text, few, k)
-    if k <= 2:
-        return text
     rows = text[at:].split("\n")
     method = next(i for i, l in enumerate(rows) if l.startswith("Method: "))
     end = method + 1
@@ -104,7 +111,10 @@ def patch_text(text, few, k):
         texts = [notes[int(n) - 1] for n in m.group(1).split(", ")] if m else []
         body = line[:m.start()] if m else line
         name, cells = body[:22], body[22:].split()
-        if name.startswith("Kappa, ") and not name.startswith("Kappa, overall"):
+        if k == 2 and name.startswith("Kappa, overall") and any(few) and cells[1] != "-":
+            where = next((n for n, t in enumerate(texts) if t.startswith(PRECISION)), len(texts))
+            texts.insert(where, FEW)
+        elif name.startswith("Kappa, ") and not name.startswith("Kappa, overall"):
             if few[j] and cells[1] != "-":
                 where = next((n for n, t in enumerate(texts) if t.startswith(PRECISION)), len(texts))
                 texts.insert(where, FEW)
@@ -125,6 +135,11 @@ def patch_text(text, few, k):
 
 
 def main(argv):
+    # --two-categories: the tables of two categories only, whose overall
+    # line takes the note (the files of more categories already have it).
+    overall_only = argv[0] == "--two-categories"
+    if overall_only:
+        argv = argv[1:]
     for cases in argv:
         root = os.path.join(os.path.dirname(cases), os.path.splitext(os.path.basename(cases))[0])
         for line in open(cases, encoding="utf-8"):
@@ -139,11 +154,13 @@ def main(argv):
             # A category nobody rates, or a table without two paired
             # subjects, has no interval to mark.
             few = [0 < n < S_SUBJECTS and paired >= 2 for n in counts]
+            if overall_only != (len(few) == 2):
+                continue
             for f in sorted(os.listdir(case_dir)):
                 path = os.path.join(case_dir, f)
                 if f.endswith(".json.expected") or f.endswith(".json.part.expected"):
                     doc = json.load(open(path, encoding="utf-8"))
-                    patch_json(doc, few)
+                    patch_json(doc, few, overall_only)
                     with open(path, "w", encoding="utf-8", newline="\n") as out:
                         out.write(json.dumps(doc, ensure_ascii=False, separators=(",", ":")) + "\n")
                 elif f.endswith(".out.expected") or f.endswith(".out.end.expected"):
