@@ -33,8 +33,6 @@
 #include "stats/agreement_intervals.h"
 #include "stats/bootstrap.h"
 #include "stats/interval_record.h"
-#include "stats/other_coefficients.h"
-#include "stats/rater_agreement.h"
 #include "stats/resampling.h"
 
 namespace {
@@ -126,12 +124,7 @@ replication_result run_replication(const setting& s, std::int64_t replication, i
     out.rating_last = table.rating_last_category;
     if (table.kept == 0) return out;  // every interval missing
 
-    const int q = model_categories(s.model);
-    agreement_intervals full;
-    const std::vector<double> shown(static_cast<std::size_t>(q) + 1, std::numeric_limits<double>::quiet_NaN());
-    kappa_intervals(table.counts, shown, level, full);
-    other_coefficients(table.counts, full);
-    rater_kappas(table.raters, full);
+    const agreement_intervals full = table_intervals(table.counts, &table.raters, level);
     const std::vector<std::optional<double>> values = recorded_estimates(full);
     const bootstrap_results boot = subject_bootstrap(table.counts, &table.raters, full, {bootstrap, bootstrap_seed, level});
 
@@ -142,7 +135,7 @@ replication_result run_replication(const setting& s, std::int64_t replication, i
     const std::array<const bootstrap_intervals*, n_coefficients> resampled = {
         &boot.overall, &boot.category.back(), &boot.gwet_ac1, &boot.brennan_prediger, &boot.krippendorff_alpha,
         two ? &boot.cohen : &boot.conger};
-    const std::array<std::size_t, n_coefficients> places = estimate_places(q, s.model.raters);
+    const std::array<std::size_t, n_coefficients> places = estimate_places(model_categories(s.model), s.model.raters);
     for (std::size_t c = 0; c < n_coefficients; ++c) {
         // A linearized interval counts where the estimate itself is defined
         // (not, say, the kappa of a category that holds every rating).

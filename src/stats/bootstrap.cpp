@@ -89,15 +89,12 @@ std::vector<std::optional<double>> recorded_estimates(const agreement_intervals&
     return values;
 }
 
-std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
-                                                   double level) {
-    const std::size_t k = static_cast<std::size_t>(std::max(counts.n_categories, 0));
-    if (counts.rows.empty()) return std::vector<std::optional<double>>(k + estimates_after_categories);
+agreement_intervals table_intervals(const folded_rows& counts, const rater_rows* raters, double level) {
     agreement_intervals out;
     // The shown values reach only the classic values kept beside the
-    // kappas and the value of a category nobody used, neither of which is
-    // read here: the kappas are the doubles kappa_intervals computes.
-    const std::vector<double> shown(k + 1, std::numeric_limits<double>::quiet_NaN());
+    // kappas and the value of a category nobody used: the kappas are the
+    // doubles kappa_intervals computes.
+    const std::vector<double> shown(static_cast<std::size_t>(std::max(counts.n_categories, 0)) + 1, 0.0);
     kappa_intervals(counts, shown, level, out);
     other_coefficients(counts, out);
     if (raters != nullptr) {
@@ -105,7 +102,15 @@ std::vector<std::optional<double>> table_estimates(const folded_rows& counts, co
     } else {
         raters_not_identified(out);
     }
-    return recorded_estimates(out);
+    return out;
+}
+
+std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
+                                                   double level) {
+    const std::size_t k = static_cast<std::size_t>(std::max(counts.n_categories, 0));
+    if (counts.rows.empty()) return std::vector<std::optional<double>>(k + estimates_after_categories);
+    // A category nobody used is undefined here, whatever value it shows.
+    return recorded_estimates(table_intervals(counts, raters, level));
 }
 
 folded_rows with_times(const folded_rows& base, std::span<const std::int64_t> times) {

@@ -35,6 +35,12 @@ struct bootstrap_settings {
     double level = 95;      // percent
 };
 
+// The interval section of the table `counts` (with `raters`, the same
+// subjects' ratings by rater, or none) as a run computes it: the kappas,
+// the other coefficients, and Cohen's or Conger's kappa (undefined without
+// raters). A category nobody used shows 0, as the results section gives it.
+agreement_intervals table_intervals(const folded_rows& counts, const rater_rows* raters, double level);
+
 // Every estimate of the table `counts` (with `raters`, the same subjects'
 // ratings by rater, or none), in the order above, computed by the
 // functions of the interval section on the whole table (with their

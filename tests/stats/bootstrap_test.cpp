@@ -21,8 +21,6 @@
 
 #include "stats/agreement_intervals.h"
 #include "stats/interval_record.h"
-#include "stats/other_coefficients.h"
-#include "stats/rater_agreement.h"
 #include "stats/resampling.h"
 
 namespace {
@@ -52,21 +50,6 @@ folded_rows table_counts() {
         rows.push_back(counts);
     }
     return fold_rows(rows, categories);
-}
-
-// The interval section of the table, as a run computes it.
-agreement_intervals full_intervals(const folded_rows& counts, const rater_rows* raters, double level) {
-    agreement_intervals out;
-    // A category nobody used shows 0, as the results section gives it.
-    const std::vector<double> shown(static_cast<std::size_t>(counts.n_categories) + 1, 0.0);
-    kappa_intervals(counts, shown, level, out);
-    other_coefficients(counts, out);
-    if (raters != nullptr) {
-        rater_kappas(*raters, out);
-    } else {
-        raters_not_identified(out);
-    }
-    return out;
 }
 
 std::size_t overall_index() { return estimate_index(categories, bootstrap_estimate::overall); }
@@ -102,7 +85,7 @@ TEST(SubjectBootstrap, SameSettingsSameBits) {
     const folded_rows counts = table_counts();
     const rater_rows raters = table_raters();
     for (const rater_rows* r : {static_cast<const rater_rows*>(nullptr), &raters}) {
-        const agreement_intervals full = full_intervals(counts, r, 90);
+        const agreement_intervals full = table_intervals(counts, r, 90);
         const bootstrap_settings settings{300, 42, 90};
         const bootstrap_results a = subject_bootstrap(counts, r, full, settings);
         const bootstrap_results b = subject_bootstrap(counts, r, full, settings);
@@ -156,7 +139,7 @@ TEST(SubjectBootstrap, PercentileOfOverallKappaAsReference) {
     const rater_rows raters = table_raters();
     for (const reference_case& c : reference_cases) {
         const rater_rows* r = c.by_raters ? &raters : nullptr;
-        const agreement_intervals full = full_intervals(counts, r, c.level);
+        const agreement_intervals full = table_intervals(counts, r, c.level);
         const bootstrap_results got = subject_bootstrap(counts, r, full, {c.replicates, c.seed, c.level});
         EXPECT_EQ(got.rater_rows_resampled, c.by_raters) << c.name;
         EXPECT_EQ(got.resampled_rows, c.by_raters ? raters.rows.size() : counts.rows.size()) << c.name;
@@ -305,10 +288,10 @@ TEST(SubjectBootstrap, RatingsMapToTheirRowsOfCounts) {
 TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
     const folded_rows counts = table_counts();
     const rater_rows raters = table_raters();
-    const bootstrap_results without = subject_bootstrap(counts, nullptr, full_intervals(counts, nullptr, 90), {100, 5, 90});
+    const bootstrap_results without = subject_bootstrap(counts, nullptr, table_intervals(counts, nullptr, 90), {100, 5, 90});
     EXPECT_EQ(without.conger.percentile_note, bootstrap_note::estimate_undefined);
     EXPECT_EQ(without.cohen.percentile_note, bootstrap_note::estimate_undefined);
-    const bootstrap_results with = subject_bootstrap(counts, &raters, full_intervals(counts, &raters, 90), {100, 5, 90});
+    const bootstrap_results with = subject_bootstrap(counts, &raters, table_intervals(counts, &raters, 90), {100, 5, 90});
     // Three raters: Conger's kappa, in every replicate; no Cohen's kappa.
     EXPECT_EQ(with.conger.kept, 100);
     EXPECT_TRUE(with.conger.has_percentile);
@@ -336,7 +319,7 @@ const degenerate_case degenerate_cases[] = {
 TEST(SubjectBootstrap, KappaOfAnEmptyOrFullCategoryUndefined) {
     for (const degenerate_case& c : degenerate_cases) {
         const folded_rows counts = fold_rows(c.rows, c.categories);
-        const std::vector<std::optional<double>> recorded = recorded_estimates(full_intervals(counts, nullptr, 95));
+        const std::vector<std::optional<double>> recorded = recorded_estimates(table_intervals(counts, nullptr, 95));
         const std::vector<std::optional<double>> computed = table_estimates(counts, nullptr, 95);
         for (std::size_t j = 0; j < c.defined.size(); ++j) {
             EXPECT_EQ(recorded[j].has_value(), c.defined[j]) << c.name << " estimate " << j;
@@ -353,7 +336,7 @@ TEST(SubjectBootstrap, JackknifeOverManyRows) {
     for (std::int32_t i = 0; i < 300; ++i) rows.push_back({1 + i % 5, 1 + i % 3});  // rows of several subjects
     const folded_rows counts = fold_rows(rows, 2);
     ASSERT_GT(counts.rows.size(), 2000u);
-    const bootstrap_results got = subject_bootstrap(counts, nullptr, full_intervals(counts, nullptr, 80), {20, 3, 80});
+    const bootstrap_results got = subject_bootstrap(counts, nullptr, table_intervals(counts, nullptr, 80), {20, 3, 80});
     EXPECT_TRUE(got.has_jackknife);
     EXPECT_TRUE(got.overall.has_percentile);
     EXPECT_TRUE(got.overall.has_bca) << bootstrap_note_text(got.overall.bca_note);
@@ -380,7 +363,7 @@ TEST(SubjectBootstrap, ReplicatesAsTheWholeFunctionsOnTheirDraws) {
     const std::vector<std::size_t> count_row = count_rows_of(counts, raters);
     for (const rater_rows* r : {static_cast<const rater_rows*>(nullptr), &raters}) {
         const bootstrap_values got = bootstrap_replicates(counts, r, {40, 11, 95});
-        const std::vector<std::optional<double>> recorded = recorded_estimates(full_intervals(counts, r, 95));
+        const std::vector<std::optional<double>> recorded = recorded_estimates(table_intervals(counts, r, 95));
         ASSERT_EQ(got.estimates.size(), recorded.size());
         for (std::size_t e = 0; e < recorded.size(); ++e) {
             ASSERT_EQ(got.estimates[e].has_value(), recorded[e].has_value()) << "estimate " << e;
