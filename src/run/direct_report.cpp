@@ -157,8 +157,7 @@ std::string run_direct(const command_options& options, run_files& files, const d
                 raters.why_not = estimate_note::too_many_raters;
             }
             if (options.bootstrap > 0) {
-                const bool by_rater = table.imported.raters_known && analysis.has_raters &&
-                                      analysis.raters.n_raters <= max_identified_raters;
+                const bool by_rater = table.imported.raters_known && analysis.has_raters;
                 bootstrap = subject_bootstrap(rows, by_rater ? &analysis.raters : nullptr, intervals,
                                               bootstrap_settings_of(options));
             }

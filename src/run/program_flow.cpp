@@ -232,9 +232,8 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
         raters = rater_figures(options, ctx, files, intervals, identified);
         if (options.bootstrap > 0) {
             const folded_rows counts = fold_rows(ctx.counts.rows, ctx.n_categories);
-            const rater_rows* by_rater =
-                identified && identified->n_raters <= max_identified_raters ? &*identified : nullptr;
-            bootstrap = subject_bootstrap(counts, by_rater, intervals, bootstrap_settings_of(options));
+            bootstrap = subject_bootstrap(counts, identified ? &*identified : nullptr, intervals,
+                                          bootstrap_settings_of(options));
         }
     }
     const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr,

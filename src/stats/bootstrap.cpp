@@ -187,6 +187,8 @@ std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_ro
 
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
                                       const bootstrap_settings& settings) {
+    // Past 25 raters the rows of ratings give no estimate of their own.
+    if (raters != nullptr && raters->n_raters > max_identified_raters) raters = nullptr;
     // The rows resampled, and for each row of ratings its row of counts.
     const std::vector<std::int64_t> times = raters != nullptr ? times_of(*raters) : times_of(counts);
     const std::vector<std::size_t> count_row =

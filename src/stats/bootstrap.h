@@ -10,7 +10,8 @@
 // The resampled rows are the rows of ratings by rater when the raters are
 // known (they are finer: several of them can fold into one row of counts),
 // so that the counts and the raters of a replicate come from the same
-// subjects; otherwise the rows of counts. Replicate b is drawn from
+// subjects; otherwise, and for more than 25 raters (whose Cohen's and
+// Conger's kappas are undefined), the rows of counts. Replicate b is drawn from
 // replicate_stream(seed, b) alone, and the replicates are reduced in the
 // order b = 0, 1, 2, ...: the results depend on the data and the settings
 // only.

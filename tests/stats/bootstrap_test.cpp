@@ -298,6 +298,32 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
     EXPECT_EQ(with.cohen.percentile_note, bootstrap_note::estimate_undefined);
 }
 
+// Past 25 raters Cohen's and Conger's kappas are undefined, and the rows of
+// counts are resampled, as if the raters were not known: the same bits.
+TEST(SubjectBootstrap, MoreThanTwentyFiveRatersResampleTheCounts) {
+    constexpr int crowd = 26;
+    std::vector<std::int16_t> crowd_codes;
+    std::vector<std::vector<std::int32_t>> rows;
+    for (int s = 0; s < 15; ++s) {
+        std::vector<std::int32_t> counts(2, 0);
+        for (int g = 0; g < crowd; ++g) {
+            const auto code = static_cast<std::int16_t>((s * 7 + g * g) % 5 == 0 ? 2 : 1);
+            crowd_codes.push_back(code);
+            ++counts[static_cast<std::size_t>(code - 1)];
+        }
+        rows.push_back(counts);
+    }
+    const folded_rows counts = fold_rows(rows, 2);
+    const rater_rows raters = rater_rows_of_codes(crowd_codes, std::vector<std::int64_t>(15, 1), crowd, 2);
+    const agreement_intervals full = table_intervals(counts, &raters, 95);
+    const bootstrap_results with = subject_bootstrap(counts, &raters, full, {200, 4, 95});
+    const bootstrap_results without = subject_bootstrap(counts, nullptr, full, {200, 4, 95});
+    EXPECT_FALSE(with.rater_rows_resampled);
+    EXPECT_EQ(with.resampled_rows, counts.rows.size());
+    EXPECT_EQ(bits_of(with), bits_of(without));
+    EXPECT_EQ(with.conger.percentile_note, bootstrap_note::estimate_undefined);
+}
+
 // A kappa of a category that holds no rating, or every rating, is 0 / 0:
 // undefined in the table and in a replicate, whatever value is shown; so
 // is every kappa of a table without a subject of two ratings.
