@@ -53,32 +53,41 @@ void put_note_numbers(text_output& out, const std::vector<std::size_t>& numbers)
     put_raw(out, refs);
 }
 
+// A line's name, padded in characters to the width of the name column.
+void put_name(text_output& out, std::string_view name) {
+    put_raw(out, name);
+    put_padded(out, "", label_width - static_cast<int>(utf8_characters(name)));
+}
+
+// The last cell of a line, then the numbers of its notes after the
+// cell's column; without notes the line ends with the cell.
+void put_last_cell(text_output& out, std::string_view cell, const std::vector<std::size_t>& notes) {
+    if (notes.empty()) {
+        put_raw(out, cell);
+    } else {
+        put_padded(out, cell, column_width);
+        put_note_numbers(out, notes);
+    }
+    put_text(out, "\n");
+}
+
 void put_line(text_output& out, const table_line& line) {
     const estimate& e = *line.value;
-    const std::size_t shown = utf8_characters(line.name);
-    put_raw(out, line.name);
-    put_padded(out, "", label_width - static_cast<int>(shown));
+    put_name(out, line.name);
     put_number(out, e.has_value, e.value, column_width);
     put_raw(out, "  ");
     put_number(out, e.has_se, e.se, column_width);
     put_raw(out, "  ");
     put_number(out, e.has_se, e.lower, column_width);
     put_raw(out, "  ");
-    if (line.notes.empty()) {
-        put_number(out, e.has_se, e.upper, 0);
-    } else {
-        put_number(out, e.has_se, e.upper, column_width);
-        put_note_numbers(out, line.notes);
-    }
-    put_text(out, "\n");
+    put_last_cell(out, e.has_se ? fixed3_text(e.upper) : "-", line.notes);
 }
 
 // A line of the bootstrap block: the percentile and the BCa interval, and
 // the replicates left out.
 void put_bootstrap_line(text_output& out, const table_line& line) {
     const bootstrap_intervals& b = *line.resampled;
-    put_raw(out, line.name);
-    put_padded(out, "", label_width - static_cast<int>(utf8_characters(line.name)));
+    put_name(out, line.name);
     put_number(out, b.has_percentile, b.percentile_lower, column_width);
     put_raw(out, "  ");
     put_number(out, b.has_percentile, b.percentile_upper, column_width);
@@ -88,23 +97,18 @@ void put_bootstrap_line(text_output& out, const table_line& line) {
     put_number(out, b.has_bca, b.bca_upper, column_width);
     put_raw(out, "  ");
     // An undefined estimate has no replicates to leave out.
-    const std::string left_out =
-        b.percentile_note == bootstrap_note::estimate_undefined ? "-" : std::to_string(b.left_out);
-    if (line.bootstrap_notes.empty()) {
-        put_raw(out, left_out);
-    } else {
-        put_padded(out, left_out, column_width);
-        put_note_numbers(out, line.bootstrap_notes);
-    }
-    put_text(out, "\n");
+    put_last_cell(out, b.percentile_note == bootstrap_note::estimate_undefined ? "-" : std::to_string(b.left_out),
+                  line.bootstrap_notes);
 }
 
-// The number of `text` among `notes`, which it joins if new.
-std::size_t note_number(std::vector<std::string_view>& notes, std::string_view text) {
+// The number of `text` among `notes`, which it joins if new (as a view
+// for texts that outlive the notes, or as a copy).
+template <class Text>
+std::size_t note_number(std::vector<Text>& notes, std::string_view text) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (notes[i] == text) return i + 1;
     }
-    notes.push_back(text);
+    notes.emplace_back(text);
     return notes.size();
 }
 
@@ -115,9 +119,7 @@ void write_bootstrap_block(text_output& out, const bootstrap_results& b, std::ve
     std::vector<std::string> texts;
     for (table_line& line : lines) {
         for (const std::string& text : bootstrap_note_texts(*line.resampled)) {
-            const auto index = static_cast<std::size_t>(std::find(texts.begin(), texts.end(), text) - texts.begin());
-            if (index == texts.size()) texts.push_back(text);
-            line.bootstrap_notes.push_back(earlier_notes + 1 + index);
+            line.bootstrap_notes.push_back(earlier_notes + note_number(texts, text));
         }
     }
     const std::string level = level_text(b.level);
@@ -302,7 +304,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!banded[i]) continue;
         const benchmark_result b = benchmark(scale, *lines[i].value, r.level);
-        put_padded(out, lines[i].name, label_width + static_cast<int>(lines[i].name.size() - utf8_characters(lines[i].name)));
+        put_name(out, lines[i].name);
         put_padded(out, b.has_band ? bands[b.band].name : "-", label_width);
         if (b.has_benchmark) {
             put_raw(out, bands[b.benchmark_band].name);
