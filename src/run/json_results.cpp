@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "import/import_run.h"
@@ -20,10 +19,10 @@
 
 namespace {
 
-// "note": every reason of the estimate joined by "; ", or null.
-void put_note(json_writer& w, const estimate& e) {
+// "note": every reason joined by "; ", or null when there is none.
+template <class Text>
+void put_reasons(json_writer& w, const std::vector<Text>& texts) {
     put_key(w, "note");
-    const std::vector<std::string_view> texts = note_texts(e);
     if (texts.empty()) {
         put_null(w);
         return;
@@ -34,6 +33,22 @@ void put_note(json_writer& w, const estimate& e) {
         joined += text;
     }
     put_string(w, joined);
+}
+
+// The reasons of the estimate.
+void put_note(json_writer& w, const estimate& e) { put_reasons(w, note_texts(e)); }
+
+// `key`: the interval [lower, upper], or null when there is none.
+void put_limits(json_writer& w, std::string_view key, bool has, double lower, double upper) {
+    put_key(w, key);
+    if (has) {
+        open_array(w);
+        put_double10(w, lower);
+        put_double10(w, upper);
+        close_array(w);
+    } else {
+        put_null(w);
+    }
 }
 
 void put_value(json_writer& w, std::string_view key, const estimate& e) {
@@ -54,15 +69,7 @@ void put_interval(json_writer& w, const estimate& e) {
     } else {
         put_null(w);
     }
-    put_key(w, "ci");
-    if (e.has_se) {
-        open_array(w);
-        put_double10(w, e.lower);
-        put_double10(w, e.upper);
-        close_array(w);
-    } else {
-        put_null(w);
-    }
+    put_limits(w, "ci", e.has_se, e.lower, e.upper);
     put_key(w, "df");
     put_integer(w, e.df);
     put_note(w, e);
@@ -74,30 +81,11 @@ void put_bootstrap(json_writer& w, const bootstrap_intervals* b) {
     if (b == nullptr) return;
     put_key(w, "bootstrap");
     open_object(w);
-    for (const auto& [key, has, lower, upper] :
-         {std::tuple<std::string_view, bool, double, double>{"percentile", b->has_percentile, b->percentile_lower,
-                                                              b->percentile_upper},
-          {"bca", b->has_bca, b->bca_lower, b->bca_upper}}) {
-        put_key(w, key);
-        if (has) {
-            open_array(w);
-            put_double10(w, lower);
-            put_double10(w, upper);
-            close_array(w);
-        } else {
-            put_null(w);
-        }
-    }
+    put_limits(w, "percentile", b->has_percentile, b->percentile_lower, b->percentile_upper);
+    put_limits(w, "bca", b->has_bca, b->bca_lower, b->bca_upper);
     put_key(w, "left_out");
     put_integer(w, b->left_out);
-    put_key(w, "note");
-    std::string joined;
-    for (const std::string& text : bootstrap_note_texts(*b)) joined += (joined.empty() ? "" : "; ") + text;
-    if (joined.empty()) {
-        put_null(w);
-    } else {
-        put_string(w, joined);
-    }
+    put_reasons(w, bootstrap_note_texts(*b));
     close_object(w);
 }
 
