@@ -224,7 +224,6 @@ bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_row
     // subject fewer, from the table's sums less that subject's terms.
     sum_rows(times);
     sums.values(out.estimates);
-    out.has_jackknife = true;
     out.leave_one_out.assign(n_estimates, std::vector<leave_one_out_value>(times.size()));
     for (std::size_t i = 0; i < times.size(); ++i) {
         sums.values_without(raters != nullptr ? count_row[i] : i, i, values);
@@ -252,7 +251,6 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
     out.level = settings.level;
     out.resampled_rows = values.resampled_rows;
     out.rater_rows_resampled = values.rater_rows_resampled;
-    out.has_jackknife = values.has_jackknife;
     const auto interval_of = [&](std::size_t e) {
         const double estimate = recorded[e] && values.estimates[e] ? *values.estimates[e]
                                                                     : std::numeric_limits<double>::quiet_NaN();

@@ -78,7 +78,6 @@ struct bootstrap_values {
     std::vector<std::optional<double>> estimates;
     // leave_one_out[e][i]: estimate e without one subject of resampled row
     // i, weighted by the row's multiplicity.
-    bool has_jackknife = false;         // leave_one_out is filled (always, at any number of rows)
     std::vector<std::vector<leave_one_out_value>> leave_one_out;
 };
 
@@ -98,7 +97,6 @@ struct bootstrap_results {
     double level = 95;
     std::size_t resampled_rows = 0;
     bool rater_rows_resampled = false;
-    bool has_jackknife = false;
     std::vector<bootstrap_intervals> category;  // one per category
     bootstrap_intervals overall;
     bootstrap_intervals gwet_ac1;

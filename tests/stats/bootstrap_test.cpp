@@ -197,7 +197,7 @@ const rater_jackknife rater_jackknife_cases[] = {
 TEST(SubjectBootstrap, JackknifeOverRowsOfCountsAsReference) {
     const folded_rows counts = table_counts();
     const bootstrap_values got = bootstrap_replicates(counts, nullptr, {10, 1, 95});
-    ASSERT_TRUE(got.has_jackknife);
+    ASSERT_EQ(got.leave_one_out[overall_index()].size(), counts.rows.size());
     ASSERT_EQ(counts.rows.size(), std::size(count_jackknife_cases));
     const auto& values = got.leave_one_out[overall_index()];
     for (std::size_t i = 0; i < counts.rows.size(); ++i) {
@@ -213,7 +213,7 @@ TEST(SubjectBootstrap, JackknifeOverRowsOfRatingsAsReference) {
     const folded_rows counts = table_counts();
     const rater_rows raters = table_raters();
     const bootstrap_values got = bootstrap_replicates(counts, &raters, {10, 1, 95});
-    ASSERT_TRUE(got.has_jackknife);
+    ASSERT_EQ(got.leave_one_out[overall_index()].size(), raters.rows.size());
     ASSERT_EQ(raters.rows.size(), std::size(rater_jackknife_cases));
     const auto& values = got.leave_one_out[overall_index()];
     for (std::size_t i = 0; i < raters.rows.size(); ++i) {
@@ -363,7 +363,7 @@ TEST(SubjectBootstrap, JackknifeOverManyRows) {
     const folded_rows counts = fold_rows(rows, 2);
     ASSERT_GT(counts.rows.size(), 2000u);
     const bootstrap_results got = subject_bootstrap(counts, nullptr, table_intervals(counts, nullptr, 80), {20, 3, 80});
-    EXPECT_TRUE(got.has_jackknife);
+    EXPECT_TRUE(got.overall.has_constants);  // the jackknife's acceleration was reached
     EXPECT_TRUE(got.overall.has_percentile);
     EXPECT_TRUE(got.overall.has_bca) << bootstrap_note_text(got.overall.bca_note);
     const bootstrap_values values = bootstrap_replicates(counts, nullptr, {1, 3, 80});
