@@ -22,18 +22,12 @@ std::optional<double> value_of(const estimate& e) {
     return e.value;
 }
 
-// The multiplicities of the rows.
-std::vector<std::int64_t> times_of(const folded_rows& f) {
+// The multiplicities of the rows (of counts or of ratings).
+template <class Rows>
+std::vector<std::int64_t> times_of(const Rows& f) {
     std::vector<std::int64_t> times;
     times.reserve(f.rows.size());
-    for (const folded_row& row : f.rows) times.push_back(row.times);
-    return times;
-}
-
-std::vector<std::int64_t> times_of(const rater_rows& f) {
-    std::vector<std::int64_t> times;
-    times.reserve(f.rows.size());
-    for (const rater_row& row : f.rows) times.push_back(row.times);
+    for (const auto& row : f.rows) times.push_back(row.times);
     return times;
 }
 
