@@ -227,11 +227,11 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
     per_rater_report raters;
     bootstrap_results bootstrap;
     if (more) {
-        intervals = compute_agreement_intervals(ctx, results, options.level);
+        const folded_rows counts = fold_rows(ctx.counts.rows, ctx.n_categories);
+        intervals = compute_agreement_intervals(counts, results, options.level);
         std::optional<rater_rows> identified;
         raters = rater_figures(options, ctx, files, intervals, identified);
         if (options.bootstrap > 0) {
-            const folded_rows counts = fold_rows(ctx.counts.rows, ctx.n_categories);
             bootstrap = subject_bootstrap(counts, identified ? &*identified : nullptr, intervals,
                                           bootstrap_settings_of(options));
         }

@@ -235,7 +235,11 @@ void kappa_intervals(const folded_rows& f, std::span<const double> shown_kappas,
 
 agreement_intervals compute_agreement_intervals(const run_context& ctx, const kappa_results& classic,
                                                 double level) {
-    const folded_rows rows = fold_rows(ctx.counts.rows, ctx.n_categories);
+    return compute_agreement_intervals(fold_rows(ctx.counts.rows, ctx.n_categories), classic, level);
+}
+
+agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
+                                                double level) {
     agreement_intervals out;
     kappa_intervals(rows, classic, level, out);
     other_coefficients(rows, out);

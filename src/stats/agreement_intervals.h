@@ -30,7 +30,10 @@ void kappa_intervals(const folded_rows& rows, std::span<const double> shown_kapp
                      agreement_intervals& out);
 
 // Everything above and the other coefficients (stats/other_coefficients.h)
-// for the counts of `ctx`. Changes nothing of `classic`.
+// for the counts of `ctx`, or for `rows`, the same counts already folded.
+// Changes nothing of `classic`.
 agreement_intervals compute_agreement_intervals(const run_context& ctx, const kappa_results& classic,
+                                                double level);
+agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
                                                 double level);
 
