@@ -201,44 +201,43 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     const std::size_t k = r.category.size();
     const bool named = labels.size() == k;
     std::vector<double> classic;
+    // Each line's bootstrap intervals, with --bootstrap.
+    const auto resampled = [bootstrap](const bootstrap_intervals bootstrap_results::*member) {
+        return bootstrap != nullptr ? &(bootstrap->*member) : nullptr;
+    };
     if (k > 2) {
         for (std::size_t j = 0; j < k; ++j) {
             const std::string name = named ? "Kappa, " + labels[j] : "Kappa, category # " + std::to_string(j + 1);
-            lines.push_back({line_name(name), &r.category[j], {}});
+            lines.push_back({line_name(name), &r.category[j], {},
+                             bootstrap != nullptr ? &bootstrap->category[j] : nullptr});
             classic.push_back(j < r.category_classic.size() ? r.category_classic[j] : r.category[j].value);
         }
         group_ends.push_back(lines.size());
     }
     const std::size_t kappa_lines = lines.size() + 1;
-    lines.push_back({"Kappa, overall", &r.overall, {}});
+    lines.push_back({"Kappa, overall", &r.overall, {}, resampled(&bootstrap_results::overall)});
     classic.push_back(r.overall_classic);
     group_ends.push_back(lines.size());
-    lines.push_back({"Gwet's AC1", &r.gwet_ac1, {}});
-    lines.push_back({"Brennan-Prediger", &r.brennan_prediger, {}});
-    lines.push_back({"Krippendorff's alpha", &r.krippendorff_alpha, {}});
+    lines.push_back({"Gwet's AC1", &r.gwet_ac1, {}, resampled(&bootstrap_results::gwet_ac1)});
+    lines.push_back({"Brennan-Prediger", &r.brennan_prediger, {}, resampled(&bootstrap_results::brennan_prediger)});
+    lines.push_back({"Krippendorff's alpha", &r.krippendorff_alpha, {},
+                     resampled(&bootstrap_results::krippendorff_alpha)});
     const std::size_t percent_line = lines.size();
-    lines.push_back({"Percent agreement", &r.percent_agreement, {}});
+    lines.push_back({"Percent agreement", &r.percent_agreement, {}, resampled(&bootstrap_results::percent_agreement)});
     // Weighting subjects equally changes nothing when all have the same ratings.
-    if (r.ratings_vary) lines.push_back({"Fleiss, subject mean", &r.fleiss_subject_weighted, {}});
+    if (r.ratings_vary) {
+        lines.push_back({"Fleiss, subject mean", &r.fleiss_subject_weighted, {},
+                         resampled(&bootstrap_results::fleiss_subject_weighted)});
+    }
     if (r.raters == 2) {
-        lines.push_back({"Cohen's kappa", &r.cohen, {}});
+        lines.push_back({"Cohen's kappa", &r.cohen, {}, resampled(&bootstrap_results::cohen)});
     } else if (r.raters > 2 && r.raters <= max_identified_raters) {
-        lines.push_back({"Conger's kappa", &r.conger, {}});
+        lines.push_back({"Conger's kappa", &r.conger, {}, resampled(&bootstrap_results::conger)});
     } else {
-        lines.push_back({"Cohen/Conger kappa", &r.cohen, {}});
+        lines.push_back({"Cohen/Conger kappa", &r.cohen, {}, resampled(&bootstrap_results::cohen)});
     }
     banded.assign(lines.size(), true);
     banded[percent_line] = false;
-    if (bootstrap != nullptr) {
-        const bootstrap_intervals* const others[] = {
-            &bootstrap->overall,          &bootstrap->gwet_ac1,         &bootstrap->brennan_prediger,
-            &bootstrap->krippendorff_alpha, &bootstrap->percent_agreement};
-        std::size_t i = 0;
-        for (; i + 1 < kappa_lines; ++i) lines[i].resampled = &bootstrap->category[i];
-        for (const bootstrap_intervals* b : others) lines[i++].resampled = b;
-        if (r.ratings_vary) lines[i++].resampled = &bootstrap->fleiss_subject_weighted;
-        lines[i].resampled = r.raters > 2 && r.raters <= max_identified_raters ? &bootstrap->conger : &bootstrap->cohen;
-    }
 
     // The notes, numbered in the order of the lines that refer to them.
     std::vector<std::string_view> notes;
