@@ -31,11 +31,6 @@ double chance_deviation(const folded_row& row, const folded_rows& f, __int128 sq
     return to_double(sum);
 }
 
-// n_i^2 - sum_j x_ij^2 of a row: twice its disagreeing pairs.
-double disagreeing(const folded_row& row) {
-    return to_double(static_cast<__int128>(row.ratings) * row.ratings - row.squares);
-}
-
 // The intervals of the kappas, with `shown` (k per category, then the
 // overall) the values of the results section kept beside them.
 void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, double level,

@@ -39,6 +39,11 @@ struct folded_row {
     std::size_t end_cell = 0;
 };
 
+// n_i^2 - sum_j x_ij^2 of a row: twice its disagreeing pairs of ratings.
+inline double disagreeing(const folded_row& row) {
+    return to_double(static_cast<__int128>(row.ratings) * row.ratings - row.squares);
+}
+
 struct folded_rows {
     int n_categories = 0;                     // q, as declared (unused categories included)
     std::vector<folded_row> rows;             // distinct, in the canonical order

@@ -18,11 +18,6 @@
 
 namespace {
 
-// r_i^2 - sum_k r_ik^2 of a row: twice its disagreeing pairs.
-double disagreeing(const folded_row& row) {
-    return to_double(static_cast<__int128>(row.ratings) * row.ratings - row.squares);
-}
-
 // Gwet's AC1, Brennan-Prediger, percent agreement and Fleiss' kappa with
 // subjects weighted equally share pa and the form of their linearized
 // values:

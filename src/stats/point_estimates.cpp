@@ -12,11 +12,6 @@
 
 namespace {
 
-// n_i^2 - sum_j x_ij^2 of a row: twice its disagreeing pairs.
-double disagreeing(const folded_row& row) {
-    return to_double(static_cast<__int128>(row.ratings) * row.ratings - row.squares);
-}
-
 std::optional<double> finite_value(double v) {
     if (!std::isfinite(v)) return std::nullopt;
     return v;
