@@ -13,7 +13,7 @@ namespace {
 struct found_row {
     std::size_t subject = 0;
     std::int64_t ratings = 0;
-    std::int64_t squares = 0;
+    __int128 squares = 0;
     std::int64_t times = 0;
     std::size_t first_cell = 0;  // its cells that are not 0 in the found cells
     std::size_t end_cell = 0;
@@ -120,7 +120,7 @@ folded_rows empty_folded(int n_categories, std::size_t rows, std::size_t cells) 
 // Adds the next row in the canonical order (its cells that are not 0, by
 // category) to `f` with its totals.
 inline void append_row(folded_rows& f, std::span<const rated_cell> cells, std::int64_t ratings,
-                       std::int64_t squares, std::int64_t times) {
+                       __int128 squares, std::int64_t times) {
     folded_row& row = f.rows.emplace_back();
     row.ratings = ratings;
     row.squares = squares;
@@ -181,7 +181,7 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
             const std::int64_t x = counts[j];
             found_cells.push_back({static_cast<std::int32_t>(j), x});
             row.ratings += x;
-            row.squares += x * x;
+            row.squares += static_cast<__int128>(x) * x;
         }
         row.end_cell = found_cells.size();
         most_ratings = std::max(most_ratings, row.ratings);
@@ -278,7 +278,7 @@ folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const st
     std::vector<std::uint32_t>().swap(g.slots);
     struct gathered_key {
         std::int64_t ratings = 0;
-        std::int64_t squares = 0;
+        __int128 squares = 0;
         std::uint32_t row = 0;
     };
     std::vector<gathered_key> order(g.rows.size());
@@ -294,7 +294,7 @@ folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const st
         key.row = static_cast<std::uint32_t>(r);
         for (const rated_cell& cell : cells) {
             key.ratings += cell.count;
-            key.squares += cell.count * cell.count;
+            key.squares += static_cast<__int128>(cell.count) * cell.count;
         }
     }
     std::sort(order.begin(), order.end(), [&](const gathered_key& a, const gathered_key& b) {
