@@ -50,9 +50,9 @@ E53 = 2 ** 53
 
 
 def scan_table(e):
-    """The issue's table with each count 2^e: (2^e, 0), (0, 2^e), (1, 1)."""
+    """(1, 1), (2^e, 0), (0, 2^e): (1, 1) first, so that no last row is a totals row."""
     big = 2 ** e
-    return [((big, 0), 1), ((0, big), 1), ((1, 1), 1)]
+    return [((1, 1), 1), ((big, 0), 1), ((0, big), 1)]
 
 
 def tables():
@@ -61,7 +61,7 @@ def tables():
     for e in range(0, 52):
         out.append(("counts 2^%d" % e, scan_table(e)))
     # 2^52: the largest count that leaves room for another row (T = 2^53).
-    out.append(("counts 2^52", [((2 ** 52, 0), 1), ((0, 2 ** 52 - 2), 1), ((1, 1), 1)]))
+    out.append(("counts 2^52", [((1, 1), 1), ((2 ** 52, 0), 1), ((0, 2 ** 52 - 2), 1)]))
     # Subjects past 2^31 and 2^32 (df 2^31, 2^32 + 9), and 2^52 subjects.
     for name, n in (("subjects 2^31 + 1", 2 ** 31 + 1), ("subjects 2^32 + 10", 2 ** 32 + 10),
                     ("subjects 4294967000", 4294967000)):
@@ -132,7 +132,9 @@ def exact_figures(rows):
         chance = sum(pj * xj for pj, xj in zip(p, x)) - n * sp2
         v = -(d - mean_d) / ((M - 1) * S) + (1 - kappa) * (n - M) / (M - 1) - 2 * (1 - kappa) * chance / (M * S)
         overall_terms.append((v, w))
-    kappa_se = sqrt_fraction(variance(overall_terms, N))
+    # Fewer than two subjects with two ratings or more: no standard error.
+    paired_subjects = sum(w for x, w in rows if sum(x) >= 2)
+    kappa_se = sqrt_fraction(variance(overall_terms, N)) if paired_subjects >= 2 else None
     category_kappa = []
     category_se = []
     for j in range(k):
@@ -147,7 +149,7 @@ def exact_figures(rows):
         mean_x = Fraction(t[j], N)
         terms = [(B * (d - mean_dj) + E * (x[j] - mean_x) + C * (sum(x) - M), w) for d, (x, w) in zip(Dj, rows)]
         category_kappa.append(kj)
-        category_se.append(sqrt_fraction(variance(terms, N)))
+        category_se.append(sqrt_fraction(variance(terms, N)) if paired_subjects >= 2 else None)
     # Krippendorff's alpha over the paired subjects.
     paired = [(x, w) for x, w in rows if sum(x) >= 2]
     n2 = sum(w for _, w in paired)
@@ -181,7 +183,8 @@ def exact_figures(rows):
 
 
 def cpp(x):
-    return repr(float(x)) if x is not None else "0"
+    """A double as C++ source; `none` (the test's NaN) for a figure the table has not."""
+    return repr(float(x)) if x is not None else "none"
 
 
 def write_table(path):
@@ -214,12 +217,12 @@ def refused_tables():
          "2^53)..." % (E53 + 1)),
         ("count 2^53 + 1", header + "%d,0,1\n" % (E53 + 1), 1,
          "Table 't.csv' line 2 column 1: '%d' is not a count (a whole number from 0 to 2^53)..." % (E53 + 1)),
-        ("weight 2^53, one rating each", header + "1,0,%d\n" % E53, 1,
-         "Table 't.csv': Only one rating per subject, kappa undefined..."),
+        # A weight of 2^53 leaves room for no other subject: one row.
+        ("weight 2^53", header + "1,0,%d\n" % E53, 1, "Table 't.csv': All ratings in one category, kappa undefined..."),
         ("count 2^53, one category", header + "%d,0,1\n" % E53, 1,
          "Table 't.csv': All ratings in one category, kappa undefined..."),
-        ("1100 rows of 2^53 without a rating", header + "0,0,%d\n" % E53 * 1100, 1,
-         "Table 't.csv' line 3: more than 2^53 subjects..."),
+        ("1100 rows of 2^53 without a rating", header + "1,1,1\n2,0,1\n" + "0,0,%d\n" % E53 * 1100, 1,
+         "Table 't.csv' line 4: more than 2^53 subjects..."),
         ("ratings past 2^53", header + "1,1,%d\n2,0,%d\n" % (2 ** 52, 2 ** 52 + 1), 1,
          "Table 't.csv' line 3: more than 2^53 ratings..."),
         ("subjects left out past 2^53", header + "1,1,2\n0,0,%d\n0,0,2\n" % (E53 - 3), 1,
