@@ -180,7 +180,6 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
     const double apart_prime = sum_apart / total;                                   // 1 - pa'
     const double apart = (total - 1) / total * apart_prime;                         // 1 - pa
     const double alpha = 1 - apart / rest_pe;
-    const double alpha_prime = 1 - apart_prime / rest_pe;
     if (paired < 2) {
         out.krippendorff_alpha = value_only(alpha, estimate_note::too_few_subjects, df);
         return;
@@ -200,7 +199,10 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         }
         const double chance = exact_difference(sum_r, weighted, row.ratings, squared_totals);
         const double pe_gap = chance / (total * total * r_mean);  // e_i - pe
-        terms[i] = -row_apart / rest_pe - 2 * (1 - alpha_prime) * pe_gap / rest_pe;
+        // 1 - alpha' = (1 - pa') / (1 - pe) taken whole: formed as 1 less
+        // alpha' it keeps only the digits below 1's, a relative 1e-9 of the
+        // standard error where alpha' is 1 - 1e-7.
+        terms[i] = -row_apart / rest_pe - 2 * (apart_prime / rest_pe) * pe_gap / rest_pe;
     }
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
     out.krippendorff_alpha = linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,

@@ -72,6 +72,11 @@ def tables():
     six = [(2, 0, 0), (0, 2, 0), (1, 1, 0), (0, 1, 2), (1, 0, 2), (3, 0, 0)]
     for e in (39, 40, 43, 48):
         out.append(("six rows x 2^%d" % e, [(row, 2 ** e) for row in six]))
+    # Rows of many ratings that lean to one side, whose chance deviations
+    # T sum_j t_j x_ij - n_i sum_j t_j^2 pass 2^127 (ratings 2^44 to 2^49).
+    for e in (44, 49):
+        out.append(("leaning rows 2^%d" % e, [((2 ** e, 2 ** 20, 0), 1), ((3, 2 ** (e - 1), 1), 1),
+                                               ((0, 1, 2 ** (e - 2)), 1), ((1, 1, 0), 5), ((2, 0, 0), 7)]))
     # Unequal numbers of ratings, large counts and large weights at once.
     out.append(("large counts and weights",
                 [((2 ** 40, 3, 0), 2 ** 11), ((5, 2 ** 39, 7), 2 ** 12), ((1, 1, 1), 2 ** 45),
