@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "stats/rater_agreement.h"
 
@@ -95,7 +96,7 @@ void point_estimates::add_count_row(sums& s, std::size_t r, std::int64_t times) 
     const double w = static_cast<double>(times);
     // Every other sum of whole numbers is at most the ratings.
     const __int128 ratings = static_cast<__int128>(times) * t.ratings;
-    if (s.past_range || ratings > (std::int64_t{1} << 62) - s.total) {
+    if (s.past_range || ratings > INT64_MAX - s.total) {
         s.past_range = true;
         return;
     }
