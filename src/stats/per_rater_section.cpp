@@ -53,15 +53,23 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     const per_rater_results& r = report.results;
     const std::size_t raters = r.raters.size();
 
+    // A column of counts is wide enough for a blank after its largest (up
+    // to 2^53, 16 digits).
+    const auto wide_enough = [](std::size_t width, std::int64_t count) {
+        return std::max(width, std::to_string(count).size() + 1);
+    };
+    std::size_t subjects_width = column_width + 2;
+    for (const rater_summary& s : r.raters) subjects_width = wide_enough(subjects_width, s.subjects);
     std::string line;
     add_padded(line, "Rater", name_width);
-    line += "Subjects  Agreement Corrected Kappa w/o Change";
+    add_padded(line, "Subjects", subjects_width);
+    line += "Agreement Corrected Kappa w/o Change";
     put_line(out, line);
     for (std::size_t g = 0; g < raters; ++g) {
         const rater_summary& s = r.raters[g];
         line.clear();
         add_rater(line, report, g);
-        add_padded(line, std::to_string(s.subjects), column_width + 2);
+        add_padded(line, std::to_string(s.subjects), subjects_width);
         add_number(line, s.has_agreement, s.agreement, column_width + 2);
         add_number(line, s.has_corrected, s.corrected, column_width + 2);
         const bool without = shows_kappa_without(s);
@@ -84,6 +92,7 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     for (std::size_t j = 0; j < k; ++j) {
         heads.push_back(labels.size() == k ? line_name(labels[j]) : "#" + std::to_string(j + 1));
         widths.push_back(std::max(column_width, utf8_characters(heads.back()) + 2));
+        for (const rater_summary& s : r.raters) widths.back() = wide_enough(widths.back(), s.category_ratings[j]);
     }
     line.clear();
     add_padded(line, "Ratings by category", name_width);

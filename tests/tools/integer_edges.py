@@ -272,7 +272,20 @@ def check(agreon):
             k = len(rows[0][0])
             if name == CROSSTAB:
                 aa, ab, ba, bb = (w for _, w in rows)
-                done = run(agreon, directory, ",a,b\na,%d,%d\nb,%d,%d\n" % (aa, ab, ba, bb), ("--layout", "crosstab"))
+                done = run(agreon, directory, ",a,b\na,%d,%d\nb,%d,%d\n" % (aa, ab, ba, bb),
+                           ("--layout", "crosstab", "--per-rater"))
+                # Each rater's subjects and ratings by category, a blank
+                # after each number of 16 digits.
+                text = ""
+                if done.returncode == 0:
+                    with open(os.path.join(directory, "t.out"), newline="") as report:
+                        text = report.read()
+                po = "%.3f" % float(Fraction(aa + bb, aa + ab + ba + bb))
+                for line in ("  1 Rater 1               %d %s " % (f["subjects"], po),
+                             "  1 Rater 1               %d %d\r\n" % (aa + ab, ba + bb),
+                             "  2 Rater 2               %d %d\r\n" % (aa + ba, ab + bb)):
+                    if line not in text:
+                        failures.append("%s: the report has no line %r" % (name, line))
             else:
                 csv_text = ",".join(LABELS[:k]) + ",n\n" + "".join(
                     ",".join(str(v) for v in c) + ",%d\n" % w for c, w in rows)
