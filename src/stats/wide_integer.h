@@ -21,10 +21,18 @@ inline double to_double(__int128 v) {
 }
 
 // Whole numbers of 192 bits.
-
 struct wide_integer {
     std::uint64_t word[3] = {0, 0, 0};  // two's complement, the lowest word first
 };
+
+// -x of the three words of x, in two's complement: ~x + 1.
+inline void negate(std::uint64_t (&words)[3]) {
+    unsigned carry = 1;
+    for (std::uint64_t& w : words) {
+        w = ~w + carry;
+        carry = carry != 0 && w == 0 ? 1 : 0;
+    }
+}
 
 // Adds a x b to `sum`; |a| below 2^127, |b| below 2^63.
 inline void add_product(wide_integer& sum, __int128 a, std::int64_t b) {
@@ -36,14 +44,7 @@ inline void add_product(wide_integer& sum, __int128 a, std::int64_t b) {
     const u128 high = static_cast<u128>(static_cast<std::uint64_t>(ua >> 64)) * ub + (low >> 64);
     std::uint64_t term[3] = {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high),
                              static_cast<std::uint64_t>(high >> 64)};
-    if (negative) {
-        // -x = ~x + 1
-        unsigned carry = 1;
-        for (std::uint64_t& w : term) {
-            w = ~w + carry;
-            carry = carry != 0 && w == 0 ? 1 : 0;
-        }
-    }
+    if (negative) negate(term);
     unsigned carry = 0;
     for (int i = 0; i < 3; ++i) {
         const u128 s = static_cast<u128>(sum.word[i]) + term[i] + carry;
@@ -64,13 +65,7 @@ inline double to_double(const wide_integer& v) {
     using u128 = unsigned __int128;
     const bool negative = (v.word[2] >> 63) != 0;
     std::uint64_t m[3] = {v.word[0], v.word[1], v.word[2]};
-    if (negative) {
-        unsigned carry = 1;
-        for (std::uint64_t& w : m) {
-            w = ~w + carry;
-            carry = carry != 0 && w == 0 ? 1 : 0;
-        }
-    }
+    if (negative) negate(m);
     double magnitude = 0;
     if (m[2] == 0) {
         magnitude = static_cast<double>((static_cast<u128>(m[1]) << 64) | m[0]);
