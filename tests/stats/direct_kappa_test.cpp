@@ -246,7 +246,7 @@ TEST(DirectKappa, OtherStatisticsOfHugeMultiplicitiesStayExact) {
 }
 
 // The tables of tests/tools/integer_edges.py at the edges of the range:
-// every count 2^e (e = 0 to 52; the table (1, 1), (2^e, 0), (0, 2^e)
+// every count 2^e (e = 0 to 52; the table (1, 1), (2^e, 0), (0, 2^e)
 // was wrong from 2^32 on), 2^31 + 1 to 2^52 subjects, ratings 15 x 2^e past
 // 2^42, a crosstab of 2^53 subjects and 2^54 ratings. Each figure is the
 // double nearest the exact fraction; `none` where the table has none.
