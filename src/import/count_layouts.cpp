@@ -130,6 +130,7 @@ imported_ratings import_counts(row_reader& rows, const command_options& options,
     std::int64_t last_weight = 0;
     std::int64_t last_line = 0;
     std::int64_t rows_counted = 0;
+    std::int64_t table_subjects = 0;  // with those left out
     id_lines ids;
     const auto go_direct = [&] {
         direct = true;
@@ -179,6 +180,10 @@ imported_ratings import_counts(row_reader& rows, const command_options& options,
             fail_at(m, row.line, 0, "more than 2^53 ratings");
         }
         r.ratings += rated * weight;
+        // The subjects of the table, those left out too, are at most 2^53,
+        // so that every count of them is exact.
+        if (table_subjects > max_cell_value - weight) fail_at(m, row.line, 0, "more than 2^53 subjects");
+        table_subjects += weight;
         if (rated == 0) {
             for (std::int64_t w = 0; w < weight; ++w) {
                 if (r.left_out.size() >= max_named_left_out) {
@@ -189,7 +194,6 @@ imported_ratings import_counts(row_reader& rows, const command_options& options,
             }
             return;
         }
-        if (size.subjects > max_cell_value - weight) fail_at(m, row.line, 0, "more than 2^53 subjects");
         size.subjects += weight;
         size.most_ratings = std::max(size.most_ratings, rated);
         ++rows_counted;

@@ -45,7 +45,7 @@ void put_subject(text_output& out, const imported_ratings& r, const imported_sub
         put_clean(out, s.id);
     } else {
         put_raw(out, "line ");
-        put_int(out, static_cast<long>(s.line));
+        put_int(out, s.line);
     }
     put_line_end(out);
 }
@@ -123,7 +123,7 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
     }
     if (r.left_out_unnamed > 0) {
         put_raw(out, "Left out, no rating: and ");
-        put_int(out, static_cast<long>(r.left_out_unnamed));
+        put_int(out, r.left_out_unnamed);
         put_line(out, " more");
     }
     put_raw(out, "TITLE: ");

@@ -109,7 +109,7 @@ void write_direct_report(text_output& out, const direct_table& table, const dire
         put_text(out, shown_label(imported.categories[j]) + "\n");
     }
     put_raw(out, "Total     ");
-    put_int(out, static_cast<long>(rows.total));
+    put_int(out, rows.total);
     put_raw(out, " (Ratings/Subject : ");
     put_fixed3(out, results.mean_ratings);
     put_text(out, ")\n");

@@ -123,7 +123,7 @@ void put_padded(text_output& out, std::string_view text, int width) {
     out.size += field;
 }
 
-void put_int(text_output& out, long value, int width) {
+void put_int(text_output& out, long long value, int width) {
     constexpr int blanks = 16;
     const std::size_t pad = width > blanks ? static_cast<std::size_t>(width) : blanks;
     char* room = output_room(out, 24 + pad);

@@ -56,8 +56,9 @@ void put_text(text_output& out, std::string_view text);
 void put_raw(text_output& out, std::string_view text);
 // "%-*s": `text` (without "\n") left-justified in at least `width` characters.
 void put_padded(text_output& out, std::string_view text, int width);
-// "%-*ld": the integer left-justified in at least `width` characters.
-void put_int(text_output& out, long value, int width = 0);
+// "%-*lld": the integer left-justified in at least `width` characters (64
+// bits on every platform: a long has 32 on Windows).
+void put_int(text_output& out, long long value, int width = 0);
 // put_int for a number of 0 to 9999 and a width of at most 8.
 inline void put_small_int(text_output& out, int value, int width) {
     static constexpr char pairs[] =

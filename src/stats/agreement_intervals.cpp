@@ -17,6 +17,7 @@
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "stats/other_coefficients.h"
+#include "stats/wide_integer.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ double chance_deviation(const folded_row& row, const folded_rows& f, __int128 sq
     for (const rated_cell& cell : cells_of(f, row)) {
         weighted += static_cast<__int128>(f.category_total[static_cast<std::size_t>(cell.category)]) * cell.count;
     }
-    const __int128 sum = f.total * weighted - row.ratings * squared_totals;
-    return to_double(sum);
+    return exact_difference(f.total, weighted, row.ratings, squared_totals);
 }
 
 // The intervals of the kappas, with `shown` (k per category, then the
@@ -39,7 +39,7 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
     const std::size_t rows = f.rows.size();
     const double n_subjects = static_cast<double>(f.subjects);
     const double t = static_cast<double>(f.total);
-    const int df = static_cast<int>(f.subjects) - 1;
+    const std::int64_t df = f.subjects - 1;
     const double t_factor = interval_factor(df, level);
     // Fewer than two subjects with two or more ratings: no standard error.
     // One distinct row, or every paired subject unanimous: exactly 0.

@@ -29,17 +29,18 @@
 #define BOOST_MATH_PROMOTE_DOUBLE_POLICY false
 #include <boost/math/distributions/students_t.hpp>
 
-double t_quantile(int df, double probability) {
+double t_quantile(std::int64_t df, double probability) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     if (df < 1 || !(probability > 0 && probability < 1)) return nan;
-    const boost::math::students_t_distribution<double> distribution(df);
+    // Exact as a double up to 2^53 degrees of freedom, the most subjects.
+    const boost::math::students_t_distribution<double> distribution(static_cast<double>(df));
     const double t = boost::math::quantile(distribution, probability);
     return std::isfinite(t) ? t : nan;
 }
 
-double interval_factor(int df, double level) { return t_quantile(df, (1 + level / 100) / 2); }
+double interval_factor(std::int64_t df, double level) { return t_quantile(df, (1 + level / 100) / 2); }
 
-estimate interval_estimate(double value, double se, int df, double t) {
+estimate interval_estimate(double value, double se, std::int64_t df, double t) {
     if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable, df);
     if (!std::isfinite(se) || se < 0 || !std::isfinite(t)) {
         return value_only(value, estimate_note::not_computable, df);
@@ -62,7 +63,7 @@ estimate interval_estimate(double value, double se, int df, double t) {
     return e;
 }
 
-estimate linearized_estimate(double value, double centred_sum, std::int64_t subjects, int df, double t,
+estimate linearized_estimate(double value, double centred_sum, std::int64_t subjects, std::int64_t df, double t,
                              bool too_few, bool exact_zero) {
     if (too_few) return value_only(value, estimate_note::too_few_subjects, df);
     if (exact_zero) return interval_estimate(value, 0, df, t);
@@ -70,7 +71,7 @@ estimate linearized_estimate(double value, double centred_sum, std::int64_t subj
     return interval_estimate(value, std::sqrt(centred_sum / (n * (n - 1))), df, t);
 }
 
-estimate value_only(double value, estimate_note note, int df) {
+estimate value_only(double value, estimate_note note, std::int64_t df) {
     if (!std::isfinite(value)) return undefined_estimate(estimate_note::not_computable, df);
     estimate e;
     e.has_value = true;
@@ -80,7 +81,7 @@ estimate value_only(double value, estimate_note note, int df) {
     return e;
 }
 
-estimate undefined_estimate(estimate_note note, int df) {
+estimate undefined_estimate(estimate_note note, std::int64_t df) {
     estimate e;
     e.df = df;
     e.note = note;

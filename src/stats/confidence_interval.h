@@ -32,7 +32,7 @@ struct estimate {
     double se = 0;
     double lower = 0;  // the interval, clipped to [-1, 1] (see interval_estimate)
     double upper = 0;
-    int df = 0;        // degrees of freedom of the t quantile, also when there is no interval
+    std::int64_t df = 0;  // degrees of freedom of the t quantile, also when there is no interval
     estimate_note note = estimate_note::none;
     bool unclipped_lower = false;  // the value is below -1, so the lower end is not clipped at -1
     bool few_subjects = false;     // a category's kappa rated by too few subjects for its interval to be trusted
@@ -41,11 +41,11 @@ struct estimate {
 // The quantile of Student's t distribution with `df` degrees of freedom
 // (1 or more) at `probability` (between 0 and 1); NaN when it cannot be
 // computed. Never throws.
-double t_quantile(int df, double probability);
+double t_quantile(std::int64_t df, double probability);
 
 // The factor of a two-sided interval at `level` percent:
 // t_quantile(df, (1 + level / 100) / 2).
-double interval_factor(int df, double level);
+double interval_factor(std::int64_t df, double level);
 
 // The estimate `value` with the standard error `se` and the interval
 // value +/- t x se, for the factor `t` of interval_factor(df, level). The
@@ -54,20 +54,20 @@ double interval_factor(int df, double level);
 // that the interval always holds the value. A non-finite value, standard
 // error or factor gives an estimate without them, noted not_computable; a
 // standard error of 0 gives an interval of zero width, noted zero_width.
-estimate interval_estimate(double value, double se, int df, double t);
+estimate interval_estimate(double value, double se, std::int64_t df, double t);
 
 // The estimate `value` of a coefficient whose linearized terms, centred,
 // have the sum of squares `centred_sum` over `subjects` subjects: no
 // standard error when `too_few` (fewer than two subjects with two or more
 // ratings), exactly 0 when `exact_zero`, else sqrt(sum / (n (n - 1))).
-estimate linearized_estimate(double value, double centred_sum, std::int64_t subjects, int df, double t,
+estimate linearized_estimate(double value, double centred_sum, std::int64_t subjects, std::int64_t df, double t,
                              bool too_few, bool exact_zero);
 
 // An estimate with a value but without a standard error, for `note`, with
 // the degrees of freedom `df` it would have.
-estimate value_only(double value, estimate_note note, int df = 0);
+estimate value_only(double value, estimate_note note, std::int64_t df = 0);
 // An estimate with nothing known, for `note`.
-estimate undefined_estimate(estimate_note note, int df = 0);
+estimate undefined_estimate(estimate_note note, std::int64_t df = 0);
 
 // The reason for `note` in a few words, "" for none.
 std::string_view note_text(estimate_note note);

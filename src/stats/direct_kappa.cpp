@@ -2,7 +2,8 @@
 // Notation of stats/kappa.h: N subjects, T ratings, n_i the ratings of
 // subject i, t_j those of category j, M = T / N, U = sum_i 1 / n_i,
 // H = N / U, p_j = t_j / T, q_j = 1 - p_j. Every quantity that is a ratio
-// of whole numbers is formed from those whole numbers (in 128 bits):
+// of whole numbers is formed from those whole numbers (in 128 bits, the
+// cubes of S2 in 192: stats/wide_integer.h):
 //   N (M - 1) = T - N,
 //   p_j q_j = t_j (T - t_j) / T^2, S1 = (T^2 - sum_j t_j^2) / T^2,
 //   S2 = sum_j t_j (T - t_j) (T - 2 t_j) / T^3,
@@ -26,6 +27,7 @@
 #include "stats/folded_rows.h"
 #include "stats/normal_tail.h"
 #include "stats/results_section.h"
+#include "stats/wide_integer.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ direct_results compute_direct_kappa(const folded_rows& f) {
     const double t = static_cast<double>(t_int);
     const __int128 t2_int = static_cast<__int128>(t_int) * t_int;
     const double t2 = to_double(t2_int);
-    const double t3 = to_double(t2_int * t_int);
+    const double t3 = to_double(wide_product(t2_int, t_int));
     const double excess = static_cast<double>(t_int - n_subjects);  // N (M - 1)
     if (!(u > 0)) return stop(kappa_status::undefined);
     const double m = t / n_d;
@@ -120,13 +122,13 @@ direct_results compute_direct_kappa(const folded_rows& f) {
 
     // Proportions and the sums S1, S2.
     __int128 squared_totals = 0;
-    __int128 skew = 0;  // sum_j t_j (T - t_j) (T - 2 t_j)
+    wide_integer skew;  // sum_j t_j (T - t_j) (T - 2 t_j)
     std::vector<double> pq(q, 0.0);
     for (std::size_t j = 0; j < q; ++j) {
         const std::int64_t tj = f.category_total[j];
         const __int128 pq_numerator = static_cast<__int128>(tj) * (t_int - tj);
         squared_totals += static_cast<__int128>(tj) * tj;
-        skew += pq_numerator * (t_int - 2 * static_cast<__int128>(tj));
+        add_product(skew, pq_numerator, t_int - 2 * tj);
         r.proportion[j] = static_cast<double>(tj) / t;
         pq[j] = to_double(pq_numerator) / t2;
     }

@@ -5,15 +5,19 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 // A distinct row while folding: the first subject that has it (its counts
-// are read in place in the input), its totals and its sort key.
+// are read in place in the input), its totals and its sort key. The sum of
+// its squared counts in `Square`: 64 bits for 16-bit counts, of which even
+// 2^32 categories stay below 2^63, 128 for wider ones.
+template <class Square>
 struct found_row {
     std::size_t subject = 0;
     std::int64_t ratings = 0;
-    std::int64_t squares = 0;
+    Square squares = 0;
     std::int64_t times = 0;
     std::size_t first_cell = 0;  // its cells that are not 0 in the found cells
     std::size_t end_cell = 0;
@@ -59,9 +63,15 @@ constexpr std::size_t packed_counts = 0;
 template <>
 constexpr std::size_t packed_counts<std::int16_t> = 4;
 
+// They serve only to find equal rows (the canonical order has its own key),
+// so four of them are read as one word, in the machine's byte order.
 template <class Count>
 std::uint64_t leading_counts(const Count* counts, std::size_t n_categories) {
     std::uint64_t leading = 0;
+    if (packed_counts<Count> == 4 && n_categories >= 4) {
+        std::memcpy(&leading, counts, sizeof leading);
+        return leading;
+    }
     for (std::size_t j = 0; j < std::min(n_categories, packed_counts<Count>); ++j) {
         leading = (leading << 16) | static_cast<std::uint16_t>(counts[j]);
     }
@@ -119,8 +129,9 @@ folded_rows empty_folded(int n_categories, std::size_t rows, std::size_t cells) 
 
 // Adds the next row in the canonical order (its cells that are not 0, by
 // category) to `f` with its totals.
-inline void append_row(folded_rows& f, std::span<const rated_cell> cells, std::int64_t ratings,
-                       std::int64_t squares, std::int64_t times) {
+template <class Square>
+void append_row(folded_rows& f, std::span<const rated_cell> cells, std::int64_t ratings, Square squares,
+                std::int64_t times) {
     folded_row& row = f.rows.emplace_back();
     row.ratings = ratings;
     row.squares = squares;
@@ -151,6 +162,8 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
 
     std::size_t slots = 16;
     std::vector<table_slot> table(slots);
+    using square_sum = std::conditional_t<sizeof(*counts_at(0)) <= 2, std::int64_t, __int128>;
+    using found_row = ::found_row<square_sum>;
     std::vector<found_row> found;
     std::vector<rated_cell> found_cells;  // the cells that are not 0 of each found row, by category
     // Room for the rows of a typical table at once (more are added as found).
@@ -168,7 +181,7 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
                 !same_counts(counts, counts_at(found[table[slot].row - 1].subject), q))) {
             slot = (slot + 1) & (slots - 1);
         }
-        if (table[slot].row != 0) {
+        if (table[slot].row != 0) [[likely]] {
             found[table[slot].row - 1].times += 1;
             continue;
         }
@@ -181,7 +194,7 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
             const std::int64_t x = counts[j];
             found_cells.push_back({static_cast<std::int32_t>(j), x});
             row.ratings += x;
-            row.squares += x * x;
+            row.squares += static_cast<square_sum>(x) * x;
         }
         row.end_cell = found_cells.size();
         most_ratings = std::max(most_ratings, row.ratings);
@@ -278,7 +291,7 @@ folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const st
     std::vector<std::uint32_t>().swap(g.slots);
     struct gathered_key {
         std::int64_t ratings = 0;
-        std::int64_t squares = 0;
+        __int128 squares = 0;
         std::uint32_t row = 0;
     };
     std::vector<gathered_key> order(g.rows.size());
@@ -294,7 +307,7 @@ folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const st
         key.row = static_cast<std::uint32_t>(r);
         for (const rated_cell& cell : cells) {
             key.ratings += cell.count;
-            key.squares += cell.count * cell.count;
+            key.squares += static_cast<__int128>(cell.count) * cell.count;
         }
     }
     std::sort(order.begin(), order.end(), [&](const gathered_key& a, const gathered_key& b) {

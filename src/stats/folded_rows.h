@@ -12,14 +12,7 @@
 #include <vector>
 
 #include "stats/sparse_rows.h"
-
-// A whole number of 128 bits as the nearest double: through 64 bits when it
-// fits, which gives the same double without the slower conversion.
-inline double to_double(__int128 v) {
-    constexpr __int128 low = INT64_MIN;
-    constexpr __int128 high = INT64_MAX;
-    return v >= low && v <= high ? static_cast<double>(static_cast<std::int64_t>(v)) : static_cast<double>(v);
-}
+#include "stats/wide_integer.h"
 
 // A cell of a row that is not 0.
 struct rated_cell {
@@ -33,7 +26,7 @@ inline std::int64_t cell_value(const rated_cell& cell) { return cell.count; }
 // cells that are not 0 (`cells_of`, `counts_of`).
 struct folded_row {
     std::int64_t ratings = 0;          // n_i, the sum of `counts`
-    std::int64_t squares = 0;          // the sum of x_ij squared (a row's ratings stay below 2^31)
+    __int128 squares = 0;              // the sum of x_ij squared (a row's ratings reach 2^53: up to 2^106)
     std::int64_t times = 0;            // the subjects that have this row, 1 or more
     std::size_t first_cell = 0;        // its cells that are not 0: cells[first_cell] to cells[end_cell - 1]
     std::size_t end_cell = 0;

@@ -15,7 +15,7 @@ inline constexpr std::int64_t few_subjects_threshold = 32;  // S = 31.38 subject
 
 struct agreement_intervals {
     double level = 95;                 // percent
-    int df = 0;                        // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
+    std::int64_t df = 0;               // degrees of freedom of the kappas, AC1 and Brennan-Prediger: N - 1
     double t = 0;                      // their interval factor, interval_factor(df, level)
     std::int64_t ratings = 0;                     // T, every rating
     std::int64_t most_ratings = 0;                // the most ratings of one subject

@@ -15,6 +15,7 @@
 
 #include "stats/folded_rows.h"
 #include "stats/interval_record.h"
+#include "stats/wide_integer.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
     const std::size_t q = static_cast<std::size_t>(f.n_categories);
     const double n = static_cast<double>(f.subjects);
     const double n2 = static_cast<double>(f.paired_subjects);
-    const int df = static_cast<int>(f.subjects) - 1;
+    const std::int64_t df = f.subjects - 1;
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
     const bool too_few = f.paired_subjects < 2;
     const bool exact_zero = rows == 1 || (f.paired_unanimous && f.single_subjects == 0);
@@ -146,7 +147,7 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
     const std::size_t rows = f.rows.size();
     const std::size_t q = static_cast<std::size_t>(f.n_categories);
     const std::int64_t paired = f.paired_subjects;
-    const int df = static_cast<int>(paired) - 1;
+    const std::int64_t df = paired - 1;
     std::int64_t sum_r = 0;
     double sum_apart = 0;
     std::vector<std::int64_t> paired_total(q, 0);
@@ -179,7 +180,6 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
     const double apart_prime = sum_apart / total;                                   // 1 - pa'
     const double apart = (total - 1) / total * apart_prime;                         // 1 - pa
     const double alpha = 1 - apart / rest_pe;
-    const double alpha_prime = 1 - apart_prime / rest_pe;
     if (paired < 2) {
         out.krippendorff_alpha = value_only(alpha, estimate_note::too_few_subjects, df);
         return;
@@ -197,9 +197,12 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         for (const rated_cell& cell : cells_of(f, row)) {
             weighted += static_cast<__int128>(paired_total[static_cast<std::size_t>(cell.category)]) * cell.count;
         }
-        const __int128 chance = sum_r * weighted - row.ratings * squared_totals;
-        const double pe_gap = to_double(chance) / (total * total * r_mean);  // e_i - pe
-        terms[i] = -row_apart / rest_pe - 2 * (1 - alpha_prime) * pe_gap / rest_pe;
+        const double chance = exact_difference(sum_r, weighted, row.ratings, squared_totals);
+        const double pe_gap = chance / (total * total * r_mean);  // e_i - pe
+        // 1 - alpha' = (1 - pa') / (1 - pe) taken whole: formed as 1 less
+        // alpha' it keeps only the digits below 1's, a relative 1e-9 of the
+        // standard error where alpha' is 1 - 1e-7.
+        terms[i] = -row_apart / rest_pe - 2 * (apart_prime / rest_pe) * pe_gap / rest_pe;
     }
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
     out.krippendorff_alpha = linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,

@@ -35,10 +35,17 @@ void add_rater(std::string& line, const per_rater_report& report, std::size_t g)
 }
 
 // Writes `line` without the blanks that pad its last column.
-void put_line(text_output& out, std::string line) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    line += '\n';
+void put_line(text_output& out, std::string_view line) {
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
     put_text(out, line);
+    put_text(out, "\n");
+}
+
+// The decimal digits of a count of 0 or more.
+std::size_t digits(std::int64_t count) {
+    std::size_t n = 1;
+    for (; count >= 10; count /= 10) ++n;
+    return n;
 }
 
 }  // namespace
@@ -53,15 +60,21 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     const per_rater_results& r = report.results;
     const std::size_t raters = r.raters.size();
 
+    // A column of counts is wide enough for a blank after its largest (up
+    // to 2^53, 16 digits).
+    std::int64_t most_subjects = 0;
+    for (const rater_summary& s : r.raters) most_subjects = std::max(most_subjects, s.subjects);
+    const std::size_t subjects_width = std::max(column_width + 2, digits(most_subjects) + 1);
     std::string line;
     add_padded(line, "Rater", name_width);
-    line += "Subjects  Agreement Corrected Kappa w/o Change";
+    add_padded(line, "Subjects", subjects_width);
+    line += "Agreement Corrected Kappa w/o Change";
     put_line(out, line);
     for (std::size_t g = 0; g < raters; ++g) {
         const rater_summary& s = r.raters[g];
         line.clear();
         add_rater(line, report, g);
-        add_padded(line, std::to_string(s.subjects), column_width + 2);
+        add_padded(line, std::to_string(s.subjects), subjects_width);
         add_number(line, s.has_agreement, s.agreement, column_width + 2);
         add_number(line, s.has_corrected, s.corrected, column_width + 2);
         const bool without = shows_kappa_without(s);
@@ -83,7 +96,9 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     std::vector<std::size_t> widths;
     for (std::size_t j = 0; j < k; ++j) {
         heads.push_back(labels.size() == k ? line_name(labels[j]) : "#" + std::to_string(j + 1));
-        widths.push_back(std::max(column_width, utf8_characters(heads.back()) + 2));
+        std::int64_t most = 0;
+        for (const rater_summary& s : r.raters) most = std::max(most, s.category_ratings[j]);
+        widths.push_back(std::max({column_width, utf8_characters(heads.back()) + 2, digits(most) + 1}));
     }
     line.clear();
     add_padded(line, "Ratings by category", name_width);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "stats/rater_agreement.h"
 
@@ -71,6 +72,7 @@ point_estimates::point_estimates(const folded_rows& counts, const rater_rows* ra
 }
 
 void point_estimates::clear(sums& s) const {
+    s.past_range = false;
     s.subjects = s.total = s.paired = s.paired_ratings = 0;
     s.disagreement = s.paired_apart = s.alpha_apart = 0;
     s.category_total.assign(k_, 0);
@@ -92,13 +94,19 @@ void point_estimates::add_count_row(sums& s, std::size_t r, std::int64_t times) 
     const folded_row& row = counts_.rows[r];
     const count_terms& t = count_terms_[r];
     const double w = static_cast<double>(times);
+    // Every other sum of whole numbers is at most the ratings.
+    const __int128 ratings = static_cast<__int128>(times) * t.ratings;
+    if (s.past_range || ratings > INT64_MAX - s.total) {
+        s.past_range = true;
+        return;
+    }
     s.subjects += times;
-    s.total += times * t.ratings;
+    s.total += static_cast<std::int64_t>(ratings);
     s.disagreement += w * t.disagreement;
     const bool paired = t.ratings >= 2;
     if (paired) {
         s.paired += times;
-        s.paired_ratings += times * t.ratings;
+        s.paired_ratings += static_cast<std::int64_t>(ratings);
         s.paired_apart += w * t.paired_apart;
         s.alpha_apart += w * t.alpha_apart;
     }
@@ -246,7 +254,7 @@ std::optional<double> point_estimates::conger_of(const sums& s) const {
 void point_estimates::values_of(const sums& s, std::vector<std::optional<double>>& out) const {
     out.assign(k_ + estimates_after_categories, std::nullopt);
     // table_estimates: a table without a subject has no estimate.
-    if (s.subjects <= 0) return;
+    if (s.subjects <= 0 || s.past_range) return;
     const auto at = [&](bootstrap_estimate e) -> std::optional<double>& {
         return out[k_ + static_cast<std::size_t>(e)];
     };

@@ -97,6 +97,12 @@ private:
     };
 
     struct sums {
+        // A resampled table holds at most N times the most ratings of a
+        // row, which can pass what 64 bits hold: only where rows of many
+        // ratings are drawn hundreds of times more often than the table
+        // holds them (2^63 is 512 times the most ratings a table may
+        // have). Such a table has no values.
+        bool past_range = false;
         std::int64_t subjects = 0;
         std::int64_t total = 0;
         std::int64_t paired = 0;          // subjects with two ratings or more

@@ -19,9 +19,9 @@
 
 namespace {
 
-int subjects_df(std::int64_t subjects) { return static_cast<int>(std::max<std::int64_t>(subjects - 1, 0)); }
+std::int64_t subjects_df(std::int64_t subjects) { return std::max<std::int64_t>(subjects - 1, 0); }
 
-double interval_t(const agreement_intervals& out, int df) {
+double interval_t(const agreement_intervals& out, std::int64_t df) {
     return df == out.df && out.t != 0 ? out.t : interval_factor(df, out.level);
 }
 
@@ -73,7 +73,7 @@ estimate two_rater_kappa(const rater_rows& f, const agreement_intervals& out) {
         second[static_cast<std::size_t>(cells[1].category)] += row.times;
     }
     for (std::size_t k = 0; k < q; ++k) s.chance += static_cast<__int128>(first[k]) * second[k];
-    const int df = subjects_df(s.shared);
+    const std::int64_t df = subjects_df(s.shared);
     if (s.shared == 0) return undefined_estimate(estimate_note::too_few_shared, df);
     if (!cohen_defined(s)) return undefined_estimate(estimate_note::no_chance_disagreement, df);
     const double kappa = cohen_value(s);
@@ -117,7 +117,7 @@ estimate two_rater_kappa(const rater_rows& f, const agreement_intervals& out) {
 estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
     const std::size_t q = static_cast<std::size_t>(f.n_categories);
     const std::size_t raters = static_cast<std::size_t>(f.n_raters);
-    const int df = subjects_df(f.subjects);
+    const std::int64_t df = subjects_df(f.subjects);
     std::vector<std::int64_t> rated(raters, 0);          // n_g
     std::vector<std::int64_t> by_category(raters * q, 0);  // n_gk
     std::vector<std::int64_t> counts(q, 0);              // r_ik of the row at hand
@@ -240,7 +240,7 @@ bool pooled_kappa(double disagreement, std::int64_t total, std::int64_t subjects
 
 void rater_kappas(const rater_rows& rows, agreement_intervals& out) {
     out.raters = rows.n_raters;
-    const int df = subjects_df(rows.subjects);
+    const std::int64_t df = subjects_df(rows.subjects);
     if (rows.n_raters > max_identified_raters) {
         too_many_raters(out, rows.n_raters);
         return;

@@ -2,6 +2,7 @@
 #include "stats/confidence_interval.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace {
 
 struct quantile_case {
-    int df;
+    std::int64_t df;
     double level;
     double expected;  // the t quantile at (1 + level / 100) / 2
 };
@@ -28,6 +29,27 @@ TEST(TQuantile, TwoSidedLevels) {
     for (const auto& c : cases) {
         EXPECT_NEAR(t_quantile(c.df, (1 + c.level / 100) / 2), c.expected, 5e-11)
             << "df " << c.df << ", level " << c.level;
+    }
+}
+
+// Degrees of freedom past 2^31, up to the most subjects (2^53), where the
+// quantile nears the normal one, z = 1.9599639845400542355 at 0.975: from
+// the expansion t = z + (z^3 + z) / (4 df) + (5 z^5 + 16 z^3 + 3 z) / (96 df^2)
+// + ... (Abramowitz and Stegun 26.7.5) at 50 digits, whose terms past the
+// first are below 1e-30 here. The difference from z is 5.6e-10 of it at
+// 2^31 (an int df wraps there), 2.6e-16 at 2^53.
+TEST(TQuantile, AnyDegreesOfFreedomOfTheRange) {
+    const quantile_case cases[] = {
+        {1000000, 95, 1.959966356814107},
+        {std::int64_t{1} << 31, 95, 1.959963985644729},
+        {(std::int64_t{1} << 32) + 9, 95, 1.9599639850923918},
+        {(std::int64_t{1} << 52) - 1, 95, 1.9599639845400547},
+        {std::int64_t{1} << 53, 95, 1.9599639845400545},
+    };
+    for (const auto& c : cases) {
+        const double t = t_quantile(c.df, (1 + c.level / 100) / 2);
+        EXPECT_NEAR(t, c.expected, 2e-15 * c.expected) << "df " << c.df;
+        EXPECT_EQ(interval_factor(c.df, c.level), t) << "df " << c.df;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -242,6 +243,88 @@ TEST(DirectKappa, OtherStatisticsOfHugeMultiplicitiesStayExact) {
     expect_relative(out.gwet_ac1.value, 0.32802622971105705, 1e-12, "AC1");
     expect_relative(out.brennan_prediger.value, 0.3172302747557586, 1e-12, "Brennan-Prediger");
     EXPECT_EQ(out.ratings, 41197530818);
+}
+
+// The tables of tests/tools/integer_edges.py at the edges of the range:
+// every count 2^e (e = 0 to 52; the table (1, 1), (2^e, 0), (0, 2^e)
+// was wrong from 2^32 on), 2^31 + 1 to 2^52 subjects, ratings 15 x 2^e past
+// 2^42, a crosstab of 2^53 subjects and 2^54 ratings. Each figure is the
+// double nearest the exact fraction; `none` where the table has none.
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+struct edge_case {
+    const char* name;
+    std::vector<std::pair<std::vector<std::int64_t>, std::int64_t>> rows;  // counts, subjects
+    std::int64_t subjects, ratings, df;
+    double po, pe, kappa, se0, z;
+    std::vector<double> category_kappa, category_se0;
+    double kappa_se;  // linearized, and the categories' below
+    std::vector<double> category_se;
+    double ac1, brennan_prediger, alpha, alpha_se;
+};
+
+const std::vector<edge_case> edge_cases = {
+#include "stats/integer_edges.inc"
+};
+
+// Within a relative 1e-12 of `exact` (an exact 0 within 1e-15); none where
+// `exact` is none.
+void expect_exact(double actual, bool present, double exact, const std::string& what) {
+    if (std::isnan(exact)) {
+        EXPECT_FALSE(present) << what << ": " << actual << " where there is none";
+        return;
+    }
+    ASSERT_TRUE(present) << what;
+    EXPECT_NEAR(actual, exact, exact == 0 ? 1e-15 : 1e-12 * std::fabs(exact)) << what;
+}
+
+TEST(DirectKappa, EveryFigureAtTheEdgesOfTheRange) {
+    for (const edge_case& c : edge_cases) {
+        const std::string name = c.name;
+        const int k = static_cast<int>(c.rows.at(0).first.size());
+        row_gatherer g;
+        for (const auto& [counts, times] : c.rows) {
+            std::vector<rated_cell> cells;
+            for (std::size_t j = 0; j < counts.size(); ++j) {
+                if (counts[j] != 0) cells.push_back({static_cast<std::int32_t>(j), counts[j]});
+            }
+            gather_row(g, cells, times);
+        }
+        const folded_rows f = fold_gathered(std::move(g), k);
+        ASSERT_EQ(f.subjects, c.subjects) << name;
+        ASSERT_EQ(f.total, c.ratings) << name;
+        const direct_results r = compute_direct_kappa(f);
+        ASSERT_EQ(r.status, kappa_status::defined) << name;
+        const std::size_t q = static_cast<std::size_t>(k);
+        expect_exact(r.po, true, c.po, name + " Po");
+        expect_exact(r.pe, true, c.pe, name + " Pe");
+        expect_exact(r.kappa[q], true, c.kappa, name + " kappa");
+        expect_exact(r.se0[q], true, c.se0, name + " s.e.0");
+        // z = kappa / s.e.0 of the two rounded figures.
+        EXPECT_NEAR(r.z[q], c.z, 3e-12 * std::fabs(c.z) + 1e-15) << name << " z";
+        for (std::size_t j = 0; j < q; ++j) {
+            expect_exact(r.kappa[j], true, c.category_kappa[j], name + " kappa_" + std::to_string(j + 1));
+            expect_exact(r.se0[j], true, c.category_se0[j], name + " s.e.0_" + std::to_string(j + 1));
+        }
+
+        agreement_intervals out;
+        kappa_intervals(f, std::span<const double>(r.kappa), 95, out);
+        other_coefficients(f, out);
+        EXPECT_EQ(out.df, c.df) << name;
+        EXPECT_EQ(out.overall.df, c.df) << name;
+        EXPECT_TRUE(std::isfinite(out.t) && out.t > 1.959 && out.t < 4.31) << name << " t " << out.t;
+        expect_exact(out.overall.value, out.overall.has_value, c.kappa, name + " kappa (intervals)");
+        expect_exact(out.overall.se, out.overall.has_se, c.kappa_se, name + " kappa's s.e.");
+        for (std::size_t j = 0; j < q; ++j) {
+            const std::string what = name + " kappa_" + std::to_string(j + 1) + "'s s.e.";
+            expect_exact(out.category[j].se, out.category[j].has_se, c.category_se[j], what);
+        }
+        expect_exact(out.gwet_ac1.value, out.gwet_ac1.has_value, c.ac1, name + " AC1");
+        expect_exact(out.brennan_prediger.value, out.brennan_prediger.has_value, c.brennan_prediger,
+                     name + " Brennan-Prediger");
+        expect_exact(out.krippendorff_alpha.value, out.krippendorff_alpha.has_value, c.alpha, name + " alpha");
+        expect_exact(out.krippendorff_alpha.se, out.krippendorff_alpha.has_se, c.alpha_se, name + " alpha's s.e.");
+    }
 }
 
 TEST(KappaIntervalsOverShownKappas, AsTheClassicValuesGive) {

@@ -306,6 +306,32 @@ TEST(PointEstimates, UndefinedWhereTheRulesSay) {
     }
 }
 
+// A resampled table may hold more ratings than 64 bits do: the table of
+// 2^53 ratings whose subject of 2^53 - 2100 ratings is drawn 1051 times
+// holds about 2^63.04. Drawn 511 times (about 2^62) every value is that of
+// the whole functions; past 2^63 there is none.
+TEST(PointEstimates, AResampleOfMoreRatingsThan64BitsHoldHasNoValues) {
+    row_gatherer g;
+    std::vector<rated_cell> big = {{0, std::int64_t{1} << 52}, {1, (std::int64_t{1} << 52) - 2100}};
+    std::vector<rated_cell> pair = {{0, 1}, {1, 1}};
+    gather_row(g, big, 1);
+    gather_row(g, pair, 1050);
+    const folded_rows counts = fold_gathered(std::move(g), 2);
+    ASSERT_EQ(counts.total, std::int64_t{1} << 53);
+    ASSERT_EQ(counts.rows.back().ratings, (std::int64_t{1} << 53) - 2100);  // fewer ratings first
+    point_estimates sums(counts, nullptr);
+    std::vector<std::optional<double>> got;
+    const std::vector<std::int64_t> near = {1051 - 511, 511};
+    sums.sum_rows(near, {});
+    sums.values(got);
+    const std::vector<std::optional<double>> expected = table_estimates(with_times(counts, near), nullptr, 95);
+    ASSERT_TRUE(expected[2].has_value());  // the overall kappa
+    expect_same(got, expected, 2, "511 times");
+    sums.sum_rows(std::vector<std::int64_t>{0, 1051}, {});
+    sums.values(got);
+    for (std::size_t e = 0; e < got.size(); ++e) EXPECT_FALSE(got[e].has_value()) << name_of(e, 2);
+}
+
 // The leave-one-out values of tables of many distinct rows, by counts
 // and by raters, against the whole functions.
 TEST(PointEstimates, LeaveOneOutOfManyRows) {
