@@ -179,19 +179,17 @@ std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_ro
     return row_of;
 }
 
-leave_one_out_value jackknife_value(const bootstrap_values& v, std::size_t e, std::size_t i) {
-    const leave_one_out_values& j = v.leave_one_out;
+leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i) {
     std::vector<double> shared;
     const jackknife_column c = jackknife_of(v, e, shared);
     const auto own = std::lower_bound(c.own_rows.begin(), c.own_rows.end(), i);
     const double value = own != c.own_rows.end() && *own == i
                              ? c.own_values[static_cast<std::size_t>(own - c.own_rows.begin())]
                              : c.shared[c.group[i]];
-    return {std::isfinite(value) ? std::optional<double>(value) : std::nullopt, j.times[i]};
+    return {std::isfinite(value) ? std::optional<double>(value) : std::nullopt, v.times[i]};
 }
 
-jackknife_column jackknife_of(const bootstrap_values& v, std::size_t e, std::vector<double>& shared) {
-    const leave_one_out_values& j = v.leave_one_out;
+jackknife_column jackknife_of(const leave_one_out_values& j, std::size_t e, std::vector<double>& shared) {
     const std::size_t k = j.category_total.size();
     if (e >= k) {
         // Every row has a value of its own.
@@ -298,7 +296,7 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
             undefined.bca_note = bootstrap_note::estimate_undefined;
             return undefined;
         }
-        return bootstrap_interval(*values.estimates[e], values.replicates[e], jackknife_of(values, e, shared),
+        return bootstrap_interval(*values.estimates[e], values.replicates[e], jackknife_of(values.leave_one_out, e, shared),
                                   settings.level);
     };
     for (std::size_t j = 0; j < k; ++j) out.category.push_back(interval_of(j));

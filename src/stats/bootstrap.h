@@ -92,11 +92,11 @@ struct bootstrap_values {
 };
 
 // The jackknife value of kept estimate `e` for resampled row `i`.
-leave_one_out_value jackknife_value(const bootstrap_values& v, std::size_t e, std::size_t i);
+leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i);
 
 // The jackknife values of kept estimate `e`, for bootstrap_interval;
 // `shared` holds the values the column refers to and must outlive it.
-jackknife_column jackknife_of(const bootstrap_values& v, std::size_t e, std::vector<double>& shared);
+jackknife_column jackknife_of(const leave_one_out_values& v, std::size_t e, std::vector<double>& shared);
 
 // The replicates of `counts` (and `raters`, which must hold the same
 // subjects, or none) by `settings`, and the jackknife, of the estimates

@@ -201,7 +201,7 @@ TEST(SubjectBootstrap, JackknifeOverRowsOfCountsAsReference) {
     ASSERT_EQ(counts.rows.size(), std::size(count_jackknife_cases));
     for (std::size_t i = 0; i < counts.rows.size(); ++i) {
         const count_jackknife& c = count_jackknife_cases[i];
-        const leave_one_out_value v = jackknife_value(got, overall_index(), i);
+        const leave_one_out_value v = jackknife_value(got.leave_one_out, overall_index(), i);
         EXPECT_EQ(counts_of(counts, counts.rows[i]), c.counts) << "row " << i;
         EXPECT_EQ(v.times, c.times) << "row " << i;
         ASSERT_TRUE(v.value.has_value()) << "row " << i;
@@ -217,7 +217,7 @@ TEST(SubjectBootstrap, JackknifeOverRowsOfRatingsAsReference) {
     ASSERT_EQ(raters.rows.size(), std::size(rater_jackknife_cases));
     for (std::size_t i = 0; i < raters.rows.size(); ++i) {
         const rater_jackknife& c = rater_jackknife_cases[i];
-        const leave_one_out_value v = jackknife_value(got, overall_index(), i);
+        const leave_one_out_value v = jackknife_value(got.leave_one_out, overall_index(), i);
         const auto cells = cells_of(raters, raters.rows[i]);
         ASSERT_EQ(cells.size(), c.cells.size()) << "row " << i;
         for (std::size_t g = 0; g < cells.size(); ++g) {
@@ -374,7 +374,7 @@ TEST(SubjectBootstrap, JackknifeOverManyRows) {
         std::vector<std::int64_t> fewer = times;
         --fewer[i];
         const std::vector<std::optional<double>> expected = table_estimates(with_times(counts, fewer), nullptr, 80);
-        const leave_one_out_value v = jackknife_value(values, overall_index(), i);
+        const leave_one_out_value v = jackknife_value(values.leave_one_out, overall_index(), i);
         EXPECT_EQ(v.times, times[i]) << "row " << i;
         ASSERT_TRUE(v.value && expected[overall_index()]) << "row " << i;
         EXPECT_NEAR(*v.value, *expected[overall_index()], 1e-12) << "row " << i;
