@@ -24,7 +24,8 @@
 // (and table_estimates takes from them), with the same rules for an
 // undefined value. The values without one subject of a row follow from the
 // sums less that subject's terms: O(k) a row for the counts, and O(r q)
-// for Conger's kappa of r raters and q categories.
+// for Conger's kappa of r raters and q categories; jackknife() forms them
+// for every row at once and stores them sparsely.
 #pragma once
 
 #include <cstddef>
@@ -120,11 +121,12 @@ public:
 
     // The same values for every resampled row, those of the table last
     // summed (every row must hold one subject or more in it): the rows of
-    // counts when `count_row` is empty, otherwise the rows of ratings, row
-    // i's subject being one of row count_row[i] of the counts. Only the
+    // ratings when the sums have raters, row i's subject being one of row
+    // count_row[i] of the counts, otherwise the rows of counts. Only the
     // estimates with `kept` set (k + 8 of them) are stored; the same
-    // doubles as values_without gives, in O(k) a row at most and O(cells)
-    // for the kappas.
+    // doubles as values_without gives, in O(q) a row at most (the terms
+    // the rows share formed once, for Conger's kappa once per set of
+    // raters) and O(cells) for the kappas of the categories.
     void jackknife(std::span<const std::size_t> count_row, const std::vector<bool>& kept,
                    leave_one_out_values& out) const;
 
