@@ -298,6 +298,23 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
     EXPECT_EQ(with.cohen.percentile_note, bootstrap_note::estimate_undefined);
 }
 
+// The categories' kappas that the run does not show (two categories
+// without --json) are not resampled; the other estimates keep their bits.
+TEST(SubjectBootstrap, CategoriesNotShownAreNotResampled) {
+    const folded_rows counts = fold_rows({{2, 1}, {1, 2}, {3, 0}, {0, 3}, {2, 1}, {3, 0}, {1, 1}}, 2);
+    const agreement_intervals full = table_intervals(counts, nullptr, 90);
+    const bootstrap_results shown = subject_bootstrap(counts, nullptr, full, {200, 8, 90, true});
+    const bootstrap_results hidden = subject_bootstrap(counts, nullptr, full, {200, 8, 90, false});
+    for (std::size_t j = 0; j < 2; ++j) {
+        EXPECT_TRUE(shown.category[j].has_percentile) << "category " << j;
+        EXPECT_EQ(hidden.category[j].percentile_note, bootstrap_note::estimate_undefined) << "category " << j;
+        EXPECT_EQ(hidden.category[j].left_out, shown.category[j].left_out) << "category " << j;
+    }
+    bootstrap_results without_categories = shown;
+    without_categories.category = hidden.category;
+    EXPECT_EQ(bits_of(hidden), bits_of(without_categories));
+}
+
 // Past 25 raters Cohen's and Conger's kappas are undefined, and the rows of
 // counts are resampled, as if the raters were not known: the same bits.
 TEST(SubjectBootstrap, MoreThanTwentyFiveRatersResampleTheCounts) {
