@@ -365,8 +365,10 @@ command_options parse_command_line(int argc, const char* const* argv) {
     return o;
 }
 
-bootstrap_settings bootstrap_settings_of(const command_options& options) {
-    return {options.bootstrap, options.seed, options.level};
+bootstrap_settings bootstrap_settings_of(const command_options& options, int n_categories) {
+    // The report shows each category's line for three categories or more
+    // (interval_section.h), the JSON document always.
+    return {options.bootstrap, options.seed, options.level, options.json || n_categories > 2};
 }
 
 std::vector<option_info> option_list() {

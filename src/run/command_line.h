@@ -72,8 +72,9 @@ struct command_options {
     std::string usage_error;
 };
 
-// The subject bootstrap that --bootstrap, --seed and --level ask for.
-bootstrap_settings bootstrap_settings_of(const command_options& options);
+// The subject bootstrap that --bootstrap, --seed and --level ask for, on a
+// table of `n_categories` categories.
+bootstrap_settings bootstrap_settings_of(const command_options& options, int n_categories);
 
 // Reads the arguments argv[1] to argv[argc - 1].
 command_options parse_command_line(int argc, const char* const* argv);

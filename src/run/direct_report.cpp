@@ -159,7 +159,7 @@ std::string run_direct(const command_options& options, run_files& files, const d
             if (options.bootstrap > 0) {
                 const bool by_rater = table.imported.raters_known && analysis.has_raters;
                 bootstrap = subject_bootstrap(rows, by_rater ? &analysis.raters : nullptr, intervals,
-                                              bootstrap_settings_of(options));
+                                              bootstrap_settings_of(options, rows.n_categories));
             }
         }
         const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr,

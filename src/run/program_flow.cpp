@@ -233,7 +233,7 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
         raters = rater_figures(options, ctx, files, intervals, identified);
         if (options.bootstrap > 0) {
             bootstrap = subject_bootstrap(counts, identified ? &*identified : nullptr, intervals,
-                                          bootstrap_settings_of(options));
+                                          bootstrap_settings_of(options, counts.n_categories));
         }
     }
     const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr,

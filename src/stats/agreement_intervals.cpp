@@ -124,12 +124,30 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
     // block's rows where that category is 0, at the place of the first of
     // those rows; where a block has one such row per category (always with
     // two categories) the sums run exactly as over every row.
+    // Category j takes a term per cell that is not 0 and at most one per
+    // block for its cells of 0: where the categories times the rows are
+    // many, its terms are reserved for those, so that the memory follows
+    // the cells; otherwise for every row (the fewest instructions).
+    const bool many = k * rows > (std::size_t{1} << 20);
+    std::vector<std::size_t> category_entries;
+    if (many) {
+        std::size_t blocks = 0;
+        category_entries.assign(k, 0);
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (r == 0 || f.rows[r].ratings != f.rows[r - 1].ratings) ++blocks;
+            for (const rated_cell& cell : cells_of(f, f.rows[r])) {
+                ++category_entries[static_cast<std::size_t>(cell.category)];
+            }
+        }
+        for (std::size_t& entries : category_entries) entries += blocks;
+    }
     std::vector<std::vector<double>> category_weights(k);
     std::vector<std::vector<double>> category_terms(k);
     for (std::size_t j = 0; j < k; ++j) {
         if (!(scale[j] > 0)) continue;
-        category_weights[j].reserve(rows);
-        category_terms[j].reserve(rows);
+        const std::size_t entries = many ? category_entries[j] : rows;
+        category_weights[j].reserve(entries);
+        category_terms[j].reserve(entries);
     }
     std::vector<std::int64_t> zero_weight(k);  // the block's subjects with x_ij = 0
     std::vector<std::size_t> next_row(k);      // the row after category j's last cell that is not 0

@@ -179,8 +179,33 @@ std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_ro
     return row_of;
 }
 
+leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i) {
+    std::vector<double> shared;
+    const jackknife_column c = jackknife_of(v, e, shared);
+    const auto own = std::lower_bound(c.own_rows.begin(), c.own_rows.end(), i);
+    const double value = own != c.own_rows.end() && *own == i
+                             ? c.own_values[static_cast<std::size_t>(own - c.own_rows.begin())]
+                             : c.shared[c.group[i]];
+    return {std::isfinite(value) ? std::optional<double>(value) : std::nullopt, v.times[i]};
+}
+
+jackknife_column jackknife_of(const leave_one_out_values& j, std::size_t e, std::vector<double>& shared) {
+    const std::size_t k = j.category_total.size();
+    if (e >= k) {
+        // Every row has a value of its own.
+        const std::vector<double>& values = j.after[e - k];
+        return {j.times, j.every_row, values, {}, {}};
+    }
+    shared_category_values(j, e, shared);
+    const std::span<const std::size_t> rows(j.own_rows);
+    const std::span<const double> values(j.own_values);
+    const std::size_t first = j.own_first[e];
+    const std::size_t count = j.own_first[e + 1] - first;
+    return {j.times, rows.subspan(first, count), values.subspan(first, count), j.group, shared};
+}
+
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
-                                      const bootstrap_settings& settings) {
+                                      const bootstrap_settings& settings, const std::vector<bool>& wanted) {
     // Past 25 raters the rows of ratings give no estimate of their own.
     if (raters != nullptr && raters->n_raters > max_identified_raters) raters = nullptr;
     // The rows resampled, and for each row of ratings its row of counts.
@@ -205,23 +230,33 @@ bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_row
     bootstrap_values out;
     out.resampled_rows = times.size();
     out.rater_rows_resampled = raters != nullptr;
-    out.replicates.assign(n_estimates, std::vector<std::optional<double>>(replicates));
+
+    // The table itself, the estimates kept, then the jackknife: each
+    // resampled row with one subject fewer, from the table's sums less
+    // that subject's terms.
+    sum_rows(times);
+    sums.values(out.estimates);
+    out.kept.assign(n_estimates, false);
+    for (std::size_t e = 0; e < n_estimates; ++e) {
+        out.kept[e] = out.estimates[e].has_value() && (wanted.empty() || wanted[e]);
+    }
+    if (!times.empty()) sums.jackknife(count_row, out.kept, out.leave_one_out);
+
+    out.replicates.resize(n_estimates);
+    for (std::size_t e = 0; e < n_estimates; ++e) {
+        if (out.kept[e]) out.replicates[e].resize(replicates);
+    }
+    out.undefined.assign(n_estimates, 0);
     std::vector<std::optional<double>> values;
     for (std::size_t b = 0; b < replicates; ++b) {
+        // The replicate's times per distinct row are drawn here.
         xoshiro256ss g = replicate_stream(settings.seed, b);
         sum_rows(resample_times(g, times));
         sums.values(values);
-        for (std::size_t e = 0; e < n_estimates; ++e) out.replicates[e][b] = values[e];
-    }
-
-    // The table itself, then the jackknife: each resampled row with one
-    // subject fewer, from the table's sums less that subject's terms.
-    sum_rows(times);
-    sums.values(out.estimates);
-    out.leave_one_out.assign(n_estimates, std::vector<leave_one_out_value>(times.size()));
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        sums.values_without(raters != nullptr ? count_row[i] : i, i, values);
-        for (std::size_t e = 0; e < n_estimates; ++e) out.leave_one_out[e][i] = {values[e], times[i]};
+        for (std::size_t e = 0; e < n_estimates; ++e) {
+            if (!values[e]) ++out.undefined[e];
+            if (out.kept[e]) out.replicates[e][b] = values[e] ? *values[e] : std::numeric_limits<double>::quiet_NaN();
+        }
     }
     return out;
 }
@@ -232,12 +267,17 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
     if (full.category.size() != k) {
         throw std::invalid_argument("the intervals are not those of the counts' categories");
     }
-    const bootstrap_values values = bootstrap_replicates(counts, raters, settings);
     // An estimate that the interval section leaves undefined has no
-    // interval; the others take the value that the replicates' own sums
-    // give the table (the same double as the section's), so that a
-    // replicate equal to the estimate counts as equal in z0.
+    // interval, nor one the run does not show; the others take the value
+    // that the replicates' own sums give the table (the same double as the
+    // section's), so that a replicate equal to the estimate counts as
+    // equal in z0.
     const std::vector<std::optional<double>> recorded = recorded_estimates(full);
+    std::vector<bool> wanted(recorded.size());
+    for (std::size_t e = 0; e < recorded.size(); ++e) {
+        wanted[e] = recorded[e].has_value() && (e >= k || settings.category_intervals);
+    }
+    const bootstrap_values values = bootstrap_replicates(counts, raters, settings, wanted);
 
     bootstrap_results out;
     out.replicates = std::max(settings.replicates, 0);
@@ -245,10 +285,19 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
     out.level = settings.level;
     out.resampled_rows = values.resampled_rows;
     out.rater_rows_resampled = values.rater_rows_resampled;
+    std::vector<double> shared;
     const auto interval_of = [&](std::size_t e) {
-        const double estimate = recorded[e] && values.estimates[e] ? *values.estimates[e]
-                                                                    : std::numeric_limits<double>::quiet_NaN();
-        return bootstrap_interval(estimate, values.replicates[e], values.leave_one_out[e], settings.level);
+        if (!values.kept[e]) {
+            // As bootstrap_interval gives it for an undefined estimate.
+            bootstrap_intervals undefined;
+            undefined.left_out = values.undefined[e];
+            undefined.kept = out.replicates - undefined.left_out;
+            undefined.percentile_note = bootstrap_note::estimate_undefined;
+            undefined.bca_note = bootstrap_note::estimate_undefined;
+            return undefined;
+        }
+        return bootstrap_interval(*values.estimates[e], values.replicates[e], jackknife_of(values.leave_one_out, e, shared),
+                                  settings.level);
     };
     for (std::size_t j = 0; j < k; ++j) out.category.push_back(interval_of(j));
     const auto at = [&](bootstrap_estimate e) { return interval_of(estimate_index(counts.n_categories, e)); };

@@ -34,6 +34,9 @@ struct bootstrap_settings {
     int replicates = 0;     // B, 0 or more
     std::uint64_t seed = 0;
     double level = 95;      // percent
+    // The categories' kappas are shown (with --json, or for three
+    // categories or more): otherwise their intervals are not computed.
+    bool category_intervals = true;
 };
 
 // The interval section of the table `counts` (with `raters`, the same
@@ -67,29 +70,43 @@ rater_rows with_times(const rater_rows& base, std::span<const std::int64_t> time
 // row of counts not the sum of those of its rows of ratings).
 std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_rows& raters);
 
-// The replicates and jackknife values of every estimate.
+// The replicates and jackknife values of the estimates kept (those the
+// table defines and the run shows): memory B x the estimates kept, and
+// the jackknife's (stats/point_estimates.h) that follows the rows' cells.
 struct bootstrap_values {
     std::size_t resampled_rows = 0;     // the distinct rows resampled
     bool rater_rows_resampled = false;  // those rows are rows of ratings by rater
-    // replicates[e][b]: estimate e in replicate b.
-    std::vector<std::vector<std::optional<double>>> replicates;
+    std::vector<bool> kept;             // kept[e]: estimate e's replicates and jackknife are stored
+    // replicates[e][b]: estimate e in replicate b, NaN where undefined;
+    // empty for an estimate not kept.
+    std::vector<std::vector<double>> replicates;
+    // undefined[e]: the replicates in which estimate e is undefined, for
+    // every estimate.
+    std::vector<std::int64_t> undefined;
     // estimates[e]: estimate e of the table itself, from the same sums as
     // the replicates (the values of table_estimates).
     std::vector<std::optional<double>> estimates;
-    // leave_one_out[e][i]: estimate e without one subject of resampled row
-    // i, weighted by the row's multiplicity.
-    std::vector<std::vector<leave_one_out_value>> leave_one_out;
+    // The jackknife: estimate e without one subject of resampled row i,
+    // weighted by the row's multiplicity (jackknife_value).
+    leave_one_out_values leave_one_out;
 };
 
+// The jackknife value of kept estimate `e` for resampled row `i`.
+leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i);
+
+// The jackknife values of kept estimate `e`, for bootstrap_interval;
+// `shared` holds the values the column refers to and must outlive it.
+jackknife_column jackknife_of(const leave_one_out_values& v, std::size_t e, std::vector<double>& shared);
+
 // The replicates of `counts` (and `raters`, which must hold the same
-// subjects, or none) by `settings`, and the jackknife. Every value comes
-// from the sums of stats/point_estimates.h: a replicate's are summed from
-// its multiplicities, O(rows) after its draws, and each leave-one-out value
-// is the table's sums less one subject's terms, O(k) a row (O(r q) for
-// Conger's kappa of r raters), so that the jackknife needs no limit on
-// the rows.
+// subjects, or none) by `settings`, and the jackknife, of the estimates
+// the table defines and `wanted` sets (empty: all of them). Every value
+// comes from the sums of stats/point_estimates.h: a replicate's are summed
+// from its multiplicities, O(rows + k) after its draws, and each
+// leave-one-out value is the table's sums less one subject's terms, so
+// that the jackknife needs no limit on the rows.
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
-                                      const bootstrap_settings& settings);
+                                      const bootstrap_settings& settings, const std::vector<bool>& wanted = {});
 
 struct bootstrap_results {
     int replicates = 0;

@@ -78,6 +78,20 @@ double adjusted_level(double z0, double acceleration, double z) {
     return normal_cdf(z0 + shifted / denominator);
 }
 
+// f(value, times) for each row of `c` in the rows' order.
+template <class F>
+void for_each_value(const jackknife_column& c, F f) {
+    const std::size_t rows = c.times.size();
+    std::size_t i = 0;
+    for (std::size_t m = 0; m <= c.own_rows.size(); ++m) {
+        const std::size_t own = m < c.own_rows.size() ? c.own_rows[m] : rows;
+        for (; i < own; ++i) f(c.shared[c.group[i]], c.times[i]);
+        if (own == rows) break;
+        f(c.own_values[m], c.times[own]);
+        i = own + 1;
+    }
+}
+
 }  // namespace
 
 double normal_quantile(double p) {
@@ -142,12 +156,28 @@ std::vector<std::string> bootstrap_note_texts(const bootstrap_intervals& b) {
 
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::optional<double>> replicates,
                                        std::span<const leave_one_out_value> leave_one_out, double level) {
+    std::vector<double> values;
+    values.reserve(replicates.size());
+    for (const auto& r : replicates) values.push_back(r ? *r : std::numeric_limits<double>::quiet_NaN());
+    std::vector<std::int64_t> times;
+    std::vector<std::size_t> rows;
+    std::vector<double> own;
+    for (const leave_one_out_value& v : leave_one_out) {
+        rows.push_back(times.size());
+        times.push_back(v.times);
+        own.push_back(v.value ? *v.value : std::numeric_limits<double>::quiet_NaN());
+    }
+    return bootstrap_interval(estimate, values, {times, rows, own, {}, {}}, level);
+}
+
+bootstrap_intervals bootstrap_interval(double estimate, std::span<const double> replicates,
+                                       const jackknife_column& leave_one_out, double level) {
     bootstrap_intervals out;
     std::vector<double> kept;
     kept.reserve(replicates.size());
-    for (const auto& r : replicates) {
+    for (const double r : replicates) {
         // + 0.0 makes -0 into +0, so that equal values sort to equal bits.
-        if (r && std::isfinite(*r)) kept.push_back(*r + 0.0);
+        if (std::isfinite(r)) kept.push_back(r + 0.0);
     }
     const auto total = static_cast<std::int64_t>(replicates.size());
     out.kept = static_cast<std::int64_t>(kept.size());
@@ -207,29 +237,27 @@ bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::opt
     // The share (below + equal / 2) / B' is strictly between 0 and 1 here.
     const double z0 = normal_quantile((static_cast<double>(below) + 0.5 * static_cast<double>(equal)) / n_kept);
 
+    bool defined = !leave_one_out.times.empty();
     double weight = 0;
     double weighted = 0;
-    for (const auto& j : leave_one_out) {
-        if (!j.value || !std::isfinite(*j.value) || j.times < 1) {
-            out.bca_note = bootstrap_note::leave_one_out_undefined;
-            return out;
-        }
-        weight += static_cast<double>(j.times);
-        weighted += static_cast<double>(j.times) * *j.value;
-    }
-    if (leave_one_out.empty()) {
+    for_each_value(leave_one_out, [&](double value, std::int64_t times) {
+        if (!std::isfinite(value) || times < 1) defined = false;
+        weight += static_cast<double>(times);
+        weighted += static_cast<double>(times) * value;
+    });
+    if (!defined) {
         out.bca_note = bootstrap_note::leave_one_out_undefined;
         return out;
     }
     const double mean = weighted / weight;
     double squares = 0;
     double cubes = 0;
-    for (const auto& j : leave_one_out) {
-        const double dev = mean - *j.value;
-        const double w = static_cast<double>(j.times);
+    for_each_value(leave_one_out, [&](double value, std::int64_t times) {
+        const double dev = mean - value;
+        const double w = static_cast<double>(times);
         squares += w * dev * dev;
         cubes += w * dev * dev * dev;
-    }
+    });
     const double acceleration = squares > 0 ? cubes / (6.0 * squares * std::sqrt(squares)) : 0.0;
     out.has_constants = true;
     out.z0 = z0;

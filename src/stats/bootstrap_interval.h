@@ -102,9 +102,28 @@ struct bootstrap_intervals {
 // which of them exclude the estimate.
 std::vector<std::string> bootstrap_note_texts(const bootstrap_intervals& b);
 
+// The jackknife values of one estimate over the distinct rows 0, 1, ...,
+// rows - 1 (rows = times.size()), row i weighted by times[i]: the rows in
+// `own_rows` (ascending) have the values `own_values` of their own; every
+// other row i has shared[group[i]], the value of its group (rows that
+// leave the estimate the same value). NaN: undefined.
+struct jackknife_column {
+    std::span<const std::int64_t> times;
+    std::span<const std::size_t> own_rows;
+    std::span<const double> own_values;
+    std::span<const std::uint32_t> group;
+    std::span<const double> shared;
+};
+
 // The two intervals of `estimate` at `level` percent from its `replicates`
-// (an empty or non-finite one is undefined) and its jackknife
-// `leave_one_out` values over the distinct rows (none given: no BCa, as for
-// an undefined one). Never throws other than std::bad_alloc.
+// (a non-finite one is undefined) and its jackknife `leave_one_out` values
+// over the distinct rows (no row: no BCa, as for an undefined value). The
+// acceleration's sums run over the rows in their order. Never throws other
+// than std::bad_alloc.
+bootstrap_intervals bootstrap_interval(double estimate, std::span<const double> replicates,
+                                       const jackknife_column& leave_one_out, double level);
+
+// The same from replicates that may be empty and leave-one-out values
+// given row by row.
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::optional<double>> replicates,
                                        std::span<const leave_one_out_value> leave_one_out, double level);

@@ -24,7 +24,8 @@
 // (and table_estimates takes from them), with the same rules for an
 // undefined value. The values without one subject of a row follow from the
 // sums less that subject's terms: O(k) a row for the counts, and O(r q)
-// for Conger's kappa of r raters and q categories.
+// for Conger's kappa of r raters and q categories; jackknife() forms them
+// for every row at once and stores them sparsely.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +56,47 @@ inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
     return static_cast<std::size_t>(n_categories) + static_cast<std::size_t>(e);
 }
 
+// The kappa of a category from the sums of a table, as values() forms it:
+// T, N, the category's total t_j and sum_i w_i x_ij (n_i - x_ij) / n_i.
+// Empty where the category holds no rating or every rating, or the value is
+// not finite.
+std::optional<double> category_kappa(std::int64_t total, std::int64_t subjects, std::int64_t category_total,
+                                     double spread);
+
+// The jackknife of a table: every estimate without one subject of each
+// resampled row i (in the rows' order), stored sparsely. A row leaves the
+// kappa of a category it has no rating in a value that depends on its
+// number of ratings only (T and N change, t_j and the category's sum of
+// spreads do not): that value is formed when it is read
+// (shared_category_values); only the categories a row has ratings in
+// carry values of their own, so that the memory follows the cells of the
+// rows, not the categories times the rows.
+struct leave_one_out_values {
+    std::vector<std::int64_t> times;  // the subjects of each resampled row
+    // after[e][i]: estimate k + e without a subject of row i, NaN where
+    // undefined; empty for an estimate not kept.
+    std::vector<std::vector<double>> after;
+    std::vector<std::size_t> every_row;  // 0, 1, ..., rows - 1: the rows of those values
+    // Category j's own values: own_values[m] for row own_rows[m], m from
+    // own_first[j] to own_first[j + 1] - 1, rows ascending (none for a
+    // category not kept).
+    std::vector<std::size_t> own_first;
+    std::vector<std::size_t> own_rows;
+    std::vector<double> own_values;
+    // Each row's number of ratings, as its place in `group_ratings`.
+    std::vector<std::uint32_t> group;
+    std::vector<std::int64_t> group_ratings;
+    // The table's sums the shared values come from.
+    std::int64_t total = 0;
+    std::int64_t subjects = 0;
+    std::vector<std::int64_t> category_total;
+    std::vector<double> spread;
+};
+
+// The value category j's kappa takes without a subject of each group's
+// rows that have no rating in j, one per group.
+void shared_category_values(const leave_one_out_values& v, std::size_t j, std::vector<double>& out);
+
 class point_estimates {
 public:
     // For the rows of `counts` and, when given, of `raters` (the same
@@ -76,6 +118,17 @@ public:
     // subject's row of ratings; its row of counts must be `count_row`).
     // Each must hold one subject or more in the table summed.
     void values_without(std::size_t count_row, std::size_t rater_row, std::vector<std::optional<double>>& out);
+
+    // The same values for every resampled row, those of the table last
+    // summed (every row must hold one subject or more in it): the rows of
+    // ratings when the sums have raters, row i's subject being one of row
+    // count_row[i] of the counts, otherwise the rows of counts. Only the
+    // estimates with `kept` set (k + 8 of them) are stored; the same
+    // doubles as values_without gives, in O(q) a row at most (the terms
+    // the rows share formed once, for Conger's kappa once per set of
+    // raters) and O(cells) for the kappas of the categories.
+    void jackknife(std::span<const std::size_t> count_row, const std::vector<bool>& kept,
+                   leave_one_out_values& out) const;
 
 private:
     // A row's terms, each the value that one of its subjects adds.

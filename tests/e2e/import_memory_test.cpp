@@ -3,6 +3,7 @@
 // the program runs under a limit on its address space that a table read
 // whole would pass many times over.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -176,6 +177,73 @@ TEST(ImportMemory, PerRaterPastTheMemorySaysSo) {
     EXPECT_TRUE(result.err.starts_with(with_crlf("*** Error ***\n-> Table 'crowd.csv'")) &&
                 result.err.find("for --per-rater: leave it out...") != std::string::npos)
         << result.err;
+}
+
+// A long table of `raters` x `subjects` ratings on `categories` labels,
+// drawn at random with a fixed seed, every label at least once.
+void write_random_long(const std::filesystem::path& path, int raters, int subjects, int categories) {
+    std::ofstream out(path, std::ios::binary);
+    out << "subject,rater,label\n";
+    const long ratings = static_cast<long>(raters) * subjects;
+    const long stride = ratings / categories;
+    std::uint64_t state = 20270103;
+    std::string block;
+    for (long t = 0; t < ratings; ++t) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const long label = t % stride == 0 && t / stride < categories ? t / stride : static_cast<long>((state >> 33) % categories);
+        // Five digits: the labels sort as their numbers.
+        const std::string digits = std::to_string(100000 + label).substr(1);
+        block += "s" + std::to_string(t / raters) + ",r" + std::to_string(t % raters) + ",c" + digits + "\n";
+        if (block.size() > (1u << 20)) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block;
+}
+
+// The intervals, the bootstrap and the raters' figures of a table of many
+// categories take memory that follows its ratings: within 4 GB of address
+// space where a store per category and distinct row took 2.4 GB at 10,000
+// categories and over 100 GB at 65,534.
+TEST(ImportMemory, ManyCategoriesWithEveryFigureInBoundedMemory) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    struct table_case {
+        int raters, subjects, categories;
+    };
+    for (const table_case& c : {table_case{2, 10000, 10000}, table_case{3, 100000, 65534}}) {
+        SCOPED_TRACE(std::to_string(c.categories) + " categories");
+        temp_dir dir;
+        write_random_long(dir.path / "t.csv", c.raters, c.subjects, c.categories);
+        run_setting setting = limited(4ul << 30);
+        setting.time_limit_seconds = 300;
+        setting.file_size_limit = 64ul << 20;
+        const program_result result = run_agreon(
+            dir.path, {"--import", "t.csv", "--long", "--direct", "--ci", "--per-rater", "--bootstrap", "200"}, setting);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find("Imported " + std::to_string(c.subjects) + " subjects, " + std::to_string(c.raters) +
+                                  " raters, " + std::to_string(c.categories) + " categories"),
+                  std::string::npos)
+            << result.out;
+        const std::string report = read_file(dir.path / "t.out");
+        const std::string last = "Kappa, c" + std::to_string(100000 + c.categories - 1).substr(1);
+        // The last category's line in the table and in the bootstrap block,
+        // the bootstrap's last line, and the raters' section to its end.
+        const std::size_t intervals = report.find("*** Confidence intervals ***");
+        const std::size_t bootstrap = report.find("Subject bootstrap: 200 resamples of the subjects with their raters");
+        ASSERT_NE(intervals, std::string::npos);
+        ASSERT_NE(bootstrap, std::string::npos);
+        EXPECT_NE(report.find(with_crlf("\n" + last), intervals), std::string::npos);
+        EXPECT_NE(report.find(with_crlf("\n" + last), bootstrap), std::string::npos);
+        EXPECT_NE(report.find(c.raters == 2 ? "Cohen's kappa " : "Conger's kappa ", bootstrap), std::string::npos);
+        const std::size_t raters = report.find("*** Raters ***", bootstrap);
+        const std::size_t pairs = report.find("Cohen's kappa of each pair of raters", raters);
+        ASSERT_NE(pairs, std::string::npos);
+        // The pairs' table: a line for each rater after the first, then the end.
+        const std::string rest = report.substr(pairs);
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2 + c.raters - 1 + 1) << rest;
+        EXPECT_TRUE(rest.ends_with(with_crlf("\n\n"))) << rest;
+    }
 }
 
 // 10,000 categories with --direct.

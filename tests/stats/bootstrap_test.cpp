@@ -197,15 +197,15 @@ const rater_jackknife rater_jackknife_cases[] = {
 TEST(SubjectBootstrap, JackknifeOverRowsOfCountsAsReference) {
     const folded_rows counts = table_counts();
     const bootstrap_values got = bootstrap_replicates(counts, nullptr, {10, 1, 95});
-    ASSERT_EQ(got.leave_one_out[overall_index()].size(), counts.rows.size());
+    ASSERT_EQ(got.leave_one_out.times.size(), counts.rows.size());
     ASSERT_EQ(counts.rows.size(), std::size(count_jackknife_cases));
-    const auto& values = got.leave_one_out[overall_index()];
     for (std::size_t i = 0; i < counts.rows.size(); ++i) {
         const count_jackknife& c = count_jackknife_cases[i];
+        const leave_one_out_value v = jackknife_value(got.leave_one_out, overall_index(), i);
         EXPECT_EQ(counts_of(counts, counts.rows[i]), c.counts) << "row " << i;
-        EXPECT_EQ(values[i].times, c.times) << "row " << i;
-        ASSERT_TRUE(values[i].value.has_value()) << "row " << i;
-        EXPECT_NEAR(*values[i].value, c.value, 1e-12) << "row " << i;
+        EXPECT_EQ(v.times, c.times) << "row " << i;
+        ASSERT_TRUE(v.value.has_value()) << "row " << i;
+        EXPECT_NEAR(*v.value, c.value, 1e-12) << "row " << i;
     }
 }
 
@@ -213,20 +213,20 @@ TEST(SubjectBootstrap, JackknifeOverRowsOfRatingsAsReference) {
     const folded_rows counts = table_counts();
     const rater_rows raters = table_raters();
     const bootstrap_values got = bootstrap_replicates(counts, &raters, {10, 1, 95});
-    ASSERT_EQ(got.leave_one_out[overall_index()].size(), raters.rows.size());
+    ASSERT_EQ(got.leave_one_out.times.size(), raters.rows.size());
     ASSERT_EQ(raters.rows.size(), std::size(rater_jackknife_cases));
-    const auto& values = got.leave_one_out[overall_index()];
     for (std::size_t i = 0; i < raters.rows.size(); ++i) {
         const rater_jackknife& c = rater_jackknife_cases[i];
+        const leave_one_out_value v = jackknife_value(got.leave_one_out, overall_index(), i);
         const auto cells = cells_of(raters, raters.rows[i]);
         ASSERT_EQ(cells.size(), c.cells.size()) << "row " << i;
         for (std::size_t g = 0; g < cells.size(); ++g) {
             EXPECT_EQ(cells[g].rater, c.cells[g].rater) << "row " << i;
             EXPECT_EQ(cells[g].category, c.cells[g].category) << "row " << i;
         }
-        EXPECT_EQ(values[i].times, c.times) << "row " << i;
-        ASSERT_TRUE(values[i].value.has_value()) << "row " << i;
-        EXPECT_NEAR(*values[i].value, c.value, 1e-12) << "row " << i;
+        EXPECT_EQ(v.times, c.times) << "row " << i;
+        ASSERT_TRUE(v.value.has_value()) << "row " << i;
+        EXPECT_NEAR(*v.value, c.value, 1e-12) << "row " << i;
     }
 }
 
@@ -298,6 +298,23 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
     EXPECT_EQ(with.cohen.percentile_note, bootstrap_note::estimate_undefined);
 }
 
+// The categories' kappas that the run does not show (two categories
+// without --json) are not resampled; the other estimates keep their bits.
+TEST(SubjectBootstrap, CategoriesNotShownAreNotResampled) {
+    const folded_rows counts = fold_rows({{2, 1}, {1, 2}, {3, 0}, {0, 3}, {2, 1}, {3, 0}, {1, 1}}, 2);
+    const agreement_intervals full = table_intervals(counts, nullptr, 90);
+    const bootstrap_results shown = subject_bootstrap(counts, nullptr, full, {200, 8, 90, true});
+    const bootstrap_results hidden = subject_bootstrap(counts, nullptr, full, {200, 8, 90, false});
+    for (std::size_t j = 0; j < 2; ++j) {
+        EXPECT_TRUE(shown.category[j].has_percentile) << "category " << j;
+        EXPECT_EQ(hidden.category[j].percentile_note, bootstrap_note::estimate_undefined) << "category " << j;
+        EXPECT_EQ(hidden.category[j].left_out, shown.category[j].left_out) << "category " << j;
+    }
+    bootstrap_results without_categories = shown;
+    without_categories.category = hidden.category;
+    EXPECT_EQ(bits_of(hidden), bits_of(without_categories));
+}
+
 // Past 25 raters Cohen's and Conger's kappas are undefined, and the rows of
 // counts are resampled, as if the raters were not known: the same bits.
 TEST(SubjectBootstrap, MoreThanTwentyFiveRatersResampleTheCounts) {
@@ -367,14 +384,14 @@ TEST(SubjectBootstrap, JackknifeOverManyRows) {
     EXPECT_TRUE(got.overall.has_percentile);
     EXPECT_TRUE(got.overall.has_bca) << bootstrap_note_text(got.overall.bca_note);
     const bootstrap_values values = bootstrap_replicates(counts, nullptr, {1, 3, 80});
-    ASSERT_EQ(values.leave_one_out[overall_index()].size(), counts.rows.size());
+    ASSERT_EQ(values.leave_one_out.times.size(), counts.rows.size());
     std::vector<std::int64_t> times;
     for (const folded_row& row : counts.rows) times.push_back(row.times);
     for (std::size_t i = 0; i < counts.rows.size(); i += 97) {
         std::vector<std::int64_t> fewer = times;
         --fewer[i];
         const std::vector<std::optional<double>> expected = table_estimates(with_times(counts, fewer), nullptr, 80);
-        const leave_one_out_value& v = values.leave_one_out[overall_index()][i];
+        const leave_one_out_value v = jackknife_value(values.leave_one_out, overall_index(), i);
         EXPECT_EQ(v.times, times[i]) << "row " << i;
         ASSERT_TRUE(v.value && expected[overall_index()]) << "row " << i;
         EXPECT_NEAR(*v.value, *expected[overall_index()], 1e-12) << "row " << i;
@@ -404,6 +421,7 @@ TEST(SubjectBootstrap, ReplicatesAsTheWholeFunctionsOnTheirDraws) {
             for (const rater_row& row : raters.rows) times.push_back(row.times);
         }
         int defined = 0;
+        std::vector<std::int64_t> undefined(recorded.size(), 0);
         for (std::size_t b = 0; b < 40; ++b) {
             xoshiro256ss g = replicate_stream(11, b);
             const std::vector<std::int64_t> drawn = resample_times(g, times);
@@ -416,7 +434,15 @@ TEST(SubjectBootstrap, ReplicatesAsTheWholeFunctionsOnTheirDraws) {
             const std::vector<std::optional<double>> expected =
                 table_estimates(with_times(counts, count_times), r != nullptr ? &drawn_raters : nullptr, 95);
             for (std::size_t e = 0; e < expected.size(); ++e) {
-                const std::optional<double>& v = got.replicates[e][b];
+                if (!expected[e]) ++undefined[e];
+                // An estimate the table leaves undefined keeps only its count of undefined replicates.
+                ASSERT_EQ(got.kept[e], recorded[e].has_value()) << "estimate " << e;
+                if (!got.kept[e]) {
+                    ASSERT_FALSE(expected[e].has_value()) << "replicate " << b << " estimate " << e;
+                    continue;
+                }
+                const std::optional<double> v =
+                    std::isfinite(got.replicates[e][b]) ? std::optional<double>(got.replicates[e][b]) : std::nullopt;
                 ASSERT_EQ(v.has_value(), expected[e].has_value()) << "replicate " << b << " estimate " << e;
                 if (v) {
                     EXPECT_EQ(std::memcmp(&*v, &*expected[e], sizeof(double)), 0) << "replicate " << b << " estimate " << e;
@@ -425,6 +451,7 @@ TEST(SubjectBootstrap, ReplicatesAsTheWholeFunctionsOnTheirDraws) {
             }
         }
         EXPECT_GT(defined, 40 * 8);
+        EXPECT_EQ(got.undefined, undefined);
     }
 }
 

@@ -141,6 +141,10 @@ void compare(const table& t, bool by_raters, const std::vector<std::int64_t>& ot
     seen.count(whole, k);
 
     const std::vector<std::int64_t> resampled = by_raters ? rater_times : count_times;
+    // The jackknife of every estimate at once, stored sparsely.
+    leave_one_out_values jackknife;
+    sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), jackknife);
+    ASSERT_EQ(jackknife.times, resampled) << what;
     for (std::size_t i = 0; i < resampled.size(); ++i) {
         std::vector<std::int64_t> fewer = resampled;
         --fewer[i];
@@ -150,6 +154,12 @@ void compare(const table& t, bool by_raters, const std::vector<std::int64_t>& ot
         sums.values_without(by_raters ? count_row[i] : i, i, got);
         expect_near(got, expected, k, what + ", without a subject of row " + std::to_string(i));
         seen.count(expected, k);
+        // The same doubles as values_without.
+        std::vector<std::optional<double>> stored;
+        for (std::size_t e = 0; e < k + estimates_after_categories; ++e) {
+            stored.push_back(jackknife_value(jackknife, e, i).value);
+        }
+        expect_same(stored, got, k, what + ", the jackknife of row " + std::to_string(i));
     }
 
     // The sums of the table are kept by values_without.
@@ -350,6 +360,33 @@ TEST(PointEstimates, LeaveOneOutOfManyRows) {
         compare(t, n % 2 == 0, {}, "large table " + std::to_string(n), seen);
     }
     EXPECT_GT(seen.defined[static_cast<std::size_t>(bootstrap_estimate::conger)], 300);
+}
+
+// Many categories, each row rating a few: the jackknife forms most of a
+// row's sums over the categories from the terms the rows share (by counts,
+// by two raters and by four raters of whom some rate little).
+TEST(PointEstimates, LeaveOneOutOverManyCategories) {
+    std::mt19937_64 g(4242u);
+    tally seen;
+    for (int n = 0; n < 6; ++n) {
+        table t;
+        t.categories = 30 + 7 * n;
+        t.raters = n % 3 == 0 ? 2 : 4;
+        std::uniform_int_distribution<int> code(1, t.categories);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int s = 0; s < 80; ++s) {
+            for (int r = 0; r < t.raters; ++r) {
+                const bool rates = u(g) >= (r == 3 ? 0.7 : 0.15);
+                t.codes.push_back(static_cast<std::int16_t>(rates ? code(g) : 0));
+            }
+            if (s % 5 == 0) t.codes.back() = t.codes[t.codes.size() - 2] != 0 ? t.codes[t.codes.size() - 2] : 1;
+            if (t.codes.back() == 0) t.codes.back() = static_cast<std::int16_t>(1 + s % 3);
+            t.times.push_back(s % 4 == 0 ? 2 : 1);
+        }
+        compare(t, n % 2 == 1 || n == 0, {}, "many categories " + std::to_string(n), seen);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    for (std::size_t e = 0; e < estimates_after_categories; ++e) EXPECT_GT(seen.defined[e], 100) << estimate_names[e];
 }
 
 }  // namespace
