@@ -19,12 +19,14 @@
 //   generation of binomial random variates", J. Statist. Comput. Simul.
 //   46, 1993, 101-110), with the constants of the paper and its acceptance
 //   test on log f(k) - log f(m), f the binomial probabilities and m the
-//   mode. The paper's own evaluation of that difference, from Stirling's
-//   series of log k!, loses about log2(n) bits to cancellation (at n = 2^50
-//   an error near 0.1 in it, a tenth of the acceptances wrong); here each
-//   log f is the saddle point form of Loader ("Fast and accurate
-//   computation of binomial probabilities", 2000), accurate to about 1e-14
-//   in absolute terms for every n up to 2^53.
+//   mode. The usual evaluation of that difference, from Stirling's series
+//   of log k! with terms such as (n + 1) log((n - m + 1) / (n - k + 1)),
+//   loses to cancellation about as many bits as n has: within 4 standard
+//   deviations of the mean it is off by up to 0.125 at n = 2^50 (the
+//   chance of accepting a k off by up to 13%) and up to 1 at 2^53. Here
+//   each log f is the saddle point form of Loader ("Fast and accurate
+//   computation of binomial probabilities", 2000), within about 1e-14 near
+//   the mean for every n up to 2^53.
 //
 // Notation: d(x) is the double nearest the integer x (exact up to 2^53);
 // log is portable_log, log1p portable_log1p, exp correct_exp; floor and
@@ -60,8 +62,9 @@
 //     if us >= 0.07 and V <= vr: return k;
 //     if log(V * alpha / (a / (us * us) + b)) <= L(k) - L(m): return k;
 //   with L(x) = binomial_log_pmf(n, p, q, x) below (L(m) is computed once).
-//   Two outputs for each try; a try is accepted with probability about
-//   0.9 and by the squeeze alone about 0.8.
+//   Two outputs for each try; a try is accepted with probability 0.73 at
+//   mean 12 in 30 trials, 0.85 at mean 300 and 0.88 for large means (by
+//   the squeeze alone, without a logarithm, 0.33, 0.70 and 0.79).
 //
 // binomial_log_pmf(n, p, q, x), 0 <= x <= n, the logarithm of
 // C(n, x) p^x q^(n - x):

@@ -210,7 +210,7 @@ TEST(BinomialDraw, DistributionOfTheDrawsIsTheExactOne) {
     for (const setting& s : settings) {
         const std::vector<std::uint64_t> draws = draws_of(s.n + s.t, 500000, s.n, s.t, s.w);
         const fit f = chi_square(draws, 0, s.n, exact_below(s.n, s.t, s.w));
-        EXPECT_LT(f.statistic, chi_square_limit(f.df)) << s.where << ": " << f.df << " degrees of freedom";
+        EXPECT_LT(f.statistic, chi_square_limit(f.df)) << s.where << ": " << f.statistic << " on " << f.df << " degrees of freedom";
         // The cells are many enough to see the shape.
         EXPECT_GE(f.df, 5) << s.where;
     }
@@ -238,7 +238,7 @@ TEST(BinomialDraw, DistributionAtHugeNumbersOfTrials) {
             }
             return sum;
         });
-        EXPECT_LT(f.statistic, chi_square_limit(f.df)) << "Poisson, " << f.df << " degrees of freedom";
+        EXPECT_LT(f.statistic, chi_square_limit(f.df)) << "Poisson: " << f.statistic << " on " << f.df << " degrees of freedom";
         EXPECT_GE(f.df, 8);
     }
     struct setting {
@@ -266,8 +266,8 @@ TEST(BinomialDraw, DistributionAtHugeNumbersOfTrials) {
             const long double z = (static_cast<long double>(edges[i - 1]) - 0.5L - mean) / sd;
             return 0.5L * std::erfc(-z / std::sqrt(2.0L));
         });
-        EXPECT_LT(g.statistic, chi_square_limit(g.df)) << "normal, t/w " << s.t << "/" << s.w << ", " << g.df
-                                                         << " degrees of freedom";
+        EXPECT_LT(g.statistic, chi_square_limit(g.df)) << "normal, t/w " << s.t << "/" << s.w << ": " << g.statistic << " on "
+                                                         << g.df << " degrees of freedom";
         EXPECT_GE(g.df, 30);
     }
 }
