@@ -15,7 +15,7 @@
 // - inversion by sequential search from 0 (Kachitvichyanukul and Schmeiser,
 //   "Binomial random variate generation", CACM 31(2), 1988, algorithm BINV)
 //   where the mean n p is below 10;
-// - otherwise BTRS, transformed rejection with squeeze (Hörmann, "The
+// - otherwise BTRS, transformed rejection with squeeze (Hormann, "The
 //   generation of binomial random variates", J. Statist. Comput. Simul.
 //   46, 1993, 101-110), with the constants of the paper and its acceptance
 //   test on log f(k) - log f(m), f the binomial probabilities and m the
@@ -25,8 +25,10 @@
 //   deviations of the mean it is off by up to 0.125 at n = 2^50 (the
 //   chance of accepting a k off by up to 13%) and up to 1 at 2^53. Here
 //   each log f is the saddle point form of Loader ("Fast and accurate
-//   computation of binomial probabilities", 2000), within about 1e-14 near
-//   the mean for every n up to 2^53.
+//   computation of binomial probabilities", 2000): for every n up to 2^53
+//   its error near the mean is below 1e-11 and |k - n p| 2^-51 (from the
+//   rounding of n p and n q; 8e-8 at 4 standard deviations from the mean
+//   of 2^53 trials).
 //
 // Notation: d(x) is the double nearest the integer x (exact up to 2^53);
 // log is portable_log, log1p portable_log1p, exp correct_exp; floor and
