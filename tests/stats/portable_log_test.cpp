@@ -25,36 +25,25 @@ std::int64_t ulps_apart(double a, double b) {
     return ia > ib ? ia - ib : ib - ia;
 }
 
-// log(x) rounded to the nearest double: MPFR where the tests have it,
-// otherwise the C library's, which glibc gives within one ulp.
-double reference_log(double x) {
+// log(x) and log(1 + x) rounded to the nearest double: MPFR where the
+// tests have it, otherwise the C library's, which glibc gives within one
+// ulp.
 #ifdef AGREON_HAVE_MPFR
+double rounded_mpfr(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
     mpfr_t v;
     mpfr_init2(v, 200);
     mpfr_set_d(v, x, MPFR_RNDN);
-    mpfr_log(v, v, MPFR_RNDN);
+    f(v, v, MPFR_RNDN);
     const double d = mpfr_get_d(v, MPFR_RNDN);
     mpfr_clear(v);
     return d;
-#else
-    return std::log(x);
-#endif
 }
-
-// log(1 + x) rounded to the nearest double, as reference_log.
-double reference_log1p(double x) {
-#ifdef AGREON_HAVE_MPFR
-    mpfr_t v;
-    mpfr_init2(v, 200);
-    mpfr_set_d(v, x, MPFR_RNDN);
-    mpfr_log1p(v, v, MPFR_RNDN);
-    const double d = mpfr_get_d(v, MPFR_RNDN);
-    mpfr_clear(v);
-    return d;
+double reference_log(double x) { return rounded_mpfr(mpfr_log, x); }
+double reference_log1p(double x) { return rounded_mpfr(mpfr_log1p, x); }
 #else
-    return std::log1p(x);
+double reference_log(double x) { return std::log(x); }
+double reference_log1p(double x) { return std::log1p(x); }
 #endif
-}
 
 TEST(PortableLog, PublishedValuesAndEdges) {
     const double inf = std::numeric_limits<double>::infinity();

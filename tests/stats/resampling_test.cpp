@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The draws of the subject bootstrap against their published reference
-// outputs and against tests/tools/resampling_reference.py, which computes
-// them a second time from the published descriptions of the algorithms
-// (its printed tables are the expected figures here, pasted as it printed
-// them). Each case also checks the next output of the stream after it, so
+// outputs and against tests/tools/resampling_reference.py (past 10^7
+// subjects binomial_reference.py), which computes them a second time from
+// the published descriptions of the algorithms (its printed tables are the
+// expected figures here, pasted as it printed them). Each case also checks the next output of the stream after it, so
 // that a draw that uses too many or too few outputs shows.
 #include "stats/resampling.h"
 
@@ -186,6 +186,14 @@ TEST(ResampleTimes, DrawsAsTheReference) {
         {12345u, 7u, {0, 4, 0, 1}, {0, 5, 0, 0}, 0x62913A73D5AFAF74u},
         {99u, 3u, {5, 0, 7, 1, 12, 1, 1, 3}, {5, 0, 5, 1, 16, 1, 1, 1}, 0x28CEBDB511A778CDu},
         {4u, 4u, {0, 0}, {0, 0}, 0xCAE190083462989Bu},
+        // Above 10^7 subjects, the draws of tests/tools/binomial_reference.py:
+        // one binomial variate a row.
+        {1u, 0u, {20000000, 10000000, 0, 1}, {19998949, 10001051, 0, 1}, 0x2E1831A86AB524C8u},
+        {2u, 1u, {3, 10000000, 4}, {4, 9999997, 6}, 0x416B0AB13A4737CEu},
+        {3u, 2u, {1000000000000, 1000000000000, 1000000000000, 1000000000000, 1000000000000}, {999999585485, 999999524406, 1000000972657, 1000000483931, 999999433521}, 0x4920ECCDCC785EC6u},
+        {4u, 3u, {0, 4503599627370496, 0, 4503599627370496, 0}, {0, 4503599667062553, 0, 4503599587678439, 0}, 0x249162ABA40066B4u},
+        {5u, 4u, {10000001}, {10000001}, 0x4215CFA6AEE4CDA2u},
+        {6u, 5u, {1, 1, 100000000, 1, 1, 0, 7}, {0, 1, 100000003, 2, 0, 0, 5}, 0xB2F7515A2CAA4C6Du},
     };
     for (const resample_case& c : cases) {
         xoshiro256ss g = replicate_stream(c.seed, c.b);
@@ -276,31 +284,6 @@ TEST(ResampleTimes, SumsAndBoundsOverManyReplicates) {
     EXPECT_LT(total[2], 200000);
     EXPECT_GT(total[3], 198000);
     EXPECT_LT(total[3], 202000);
-}
-
-// Above 10^7 subjects, the draws of tests/tools/binomial_reference.py:
-// one binomial variate a row, from the same stream.
-TEST(ResampleTimes, ManySubjectsDrawnAsTheReference) {
-    struct resample_case {
-        std::uint64_t seed;
-        std::uint64_t b;
-        std::vector<std::int64_t> times;
-        std::vector<std::int64_t> drawn;
-        std::uint64_t then;  // the next output of the stream after the draws
-    };
-    const resample_case cases[] = {
-        {1u, 0u, {20000000, 10000000, 0, 1}, {19998949, 10001051, 0, 1}, 0x2E1831A86AB524C8u},
-        {2u, 1u, {3, 10000000, 4}, {4, 9999997, 6}, 0x416B0AB13A4737CEu},
-        {3u, 2u, {1000000000000, 1000000000000, 1000000000000, 1000000000000, 1000000000000}, {999999585485, 999999524406, 1000000972657, 1000000483931, 999999433521}, 0x4920ECCDCC785EC6u},
-        {4u, 3u, {0, 4503599627370496, 0, 4503599627370496, 0}, {0, 4503599667062553, 0, 4503599587678439, 0}, 0x249162ABA40066B4u},
-        {5u, 4u, {10000001}, {10000001}, 0x4215CFA6AEE4CDA2u},
-        {6u, 5u, {1, 1, 100000000, 1, 1, 0, 7}, {0, 1, 100000003, 2, 0, 0, 5}, 0xB2F7515A2CAA4C6Du},
-    };
-    for (const resample_case& c : cases) {
-        xoshiro256ss g = replicate_stream(c.seed, c.b);
-        EXPECT_EQ(resample_times(g, c.times), c.drawn) << "seed " << c.seed << " b " << c.b;
-        EXPECT_EQ(g.next(), c.then) << "seed " << c.seed << " b " << c.b;
-    }
 }
 
 // 10^7 subjects are still drawn one by one, 10^7 + 1 by rows: the first
