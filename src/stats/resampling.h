@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The draws of the subject bootstrap: which subjects each replicate takes.
-// They are made with integers only, so that the same seed gives the same
+// They are made with integers only (past 10^7 subjects also with double
+// operations and the program's own logarithm and exponential, each step
+// fixed: stats/binomial_draw.h), so that the same seed gives the same
 // replicates, bit for bit, on every platform and with every compiler. What
 // follows describes each step exactly enough for another program to repeat
 // the draws; tests/tools/resampling_reference.py is such a program.
@@ -60,9 +62,9 @@
 //             stream; no output used where times_i is 0, where n is 0 or
 //             where times_i = W, the last row holding subjects);
 //       n = n - x_i; W = W - times_i.
-//   O(rows) expected time whatever N is. (Earlier builds drew these
-//   tables subject by subject too: for more than 10^7 subjects the same
-//   seed now gives other replicates, of the same distribution.)
+//   O(rows) expected time whatever N is. (Earlier builds drew every table
+//   subject by subject: for more than 10^7 subjects the same seed now
+//   gives other replicates, of the same distribution.)
 #pragma once
 
 #include <array>
