@@ -120,9 +120,11 @@ TEST(BinomialDraw, LogProbabilitiesAsTheExactOnes) {
 // tenths of a percent of it from 5 degrees of freedom on); 3.719 is the
 // normal's upper 10^-4 point. A sampler of the right distribution exceeds
 // it with probability 10^-4 for a random seed; the seeds here are fixed,
-// so the test cannot vary from run to run, and a wrong distribution
-// exceeds it by far (the sample of each setting is large enough to see a
-// change of a few percent in any probability above 10^-3).
+// so the test cannot vary from run to run. The wrong samplers tried while
+// writing these tests exceeded it: a squeeze bound of 0.95 for 0.92 by a
+// third at 2^50 trials, the usual Stirling form of the acceptance test there
+// 4 to 11 times, a recurrence of the inversion short of one trial more than
+// 50 times.
 double chi_square_limit(int df) {
     const double h = 2.0 / (9.0 * df);
     return df * std::pow(1 - h + 3.719 * std::sqrt(h), 3);
@@ -210,14 +212,15 @@ TEST(BinomialDraw, DistributionOfTheDrawsIsTheExactOne) {
     for (const setting& s : settings) {
         const std::vector<std::uint64_t> draws = draws_of(s.n + s.t, 500000, s.n, s.t, s.w);
         const fit f = chi_square(draws, 0, s.n, exact_below(s.n, s.t, s.w));
-        EXPECT_LT(f.statistic, chi_square_limit(f.df)) << s.where << ": " << f.statistic << " on " << f.df << " degrees of freedom";
+        EXPECT_LT(f.statistic, chi_square_limit(f.df))
+            << s.where << ": " << f.statistic << " on " << f.df << " degrees of freedom";
         // The cells are many enough to see the shape.
         EXPECT_GE(f.df, 5) << s.where;
     }
 }
 
 TEST(BinomialDraw, DistributionAtHugeNumbersOfTrials) {
-    // At 2^50 trials the exact probabilities are those of simpler laws,
+    // At 2^50 and 2^53 trials the exact probabilities are those of simpler laws,
     // within far less than 500000 draws can see:
     // - mean 5 (inversion): Poisson(5), within n p^2 ~ 2e-14 in total
     //   variation (Le Cam);
@@ -238,7 +241,8 @@ TEST(BinomialDraw, DistributionAtHugeNumbersOfTrials) {
             }
             return sum;
         });
-        EXPECT_LT(f.statistic, chi_square_limit(f.df)) << "Poisson: " << f.statistic << " on " << f.df << " degrees of freedom";
+        EXPECT_LT(f.statistic, chi_square_limit(f.df))
+            << "Poisson: " << f.statistic << " on " << f.df << " degrees of freedom";
         EXPECT_GE(f.df, 8);
     }
     struct setting {
@@ -259,15 +263,16 @@ TEST(BinomialDraw, DistributionAtHugeNumbersOfTrials) {
         std::vector<std::uint64_t> cells;
         cells.reserve(draws.size());
         for (const std::uint64_t d : draws) {
-            cells.push_back(static_cast<std::uint64_t>(std::upper_bound(edges.begin(), edges.end(), d) - edges.begin()));
+            const auto at = std::upper_bound(edges.begin(), edges.end(), d);
+            cells.push_back(static_cast<std::uint64_t>(at - edges.begin()));
         }
         // A cell below i holds the draws below edge i - 1.
         const fit g = chi_square(cells, 0, edges.size(), [&](std::uint64_t i) {
             const long double z = (static_cast<long double>(edges[i - 1]) - 0.5L - mean) / sd;
             return 0.5L * std::erfc(-z / std::sqrt(2.0L));
         });
-        EXPECT_LT(g.statistic, chi_square_limit(g.df)) << "normal, t/w " << s.t << "/" << s.w << ": " << g.statistic << " on "
-                                                         << g.df << " degrees of freedom";
+        EXPECT_LT(g.statistic, chi_square_limit(g.df))
+            << "normal, t/w " << s.t << "/" << s.w << ": " << g.statistic << " on " << g.df << " degrees of freedom";
         EXPECT_GE(g.df, 30);
     }
 }
