@@ -116,15 +116,15 @@ TEST(BinomialDraw, LogProbabilitiesAsTheExactOnes) {
 }
 
 // The upper 10^-4 point of chi-square with `df` degrees of freedom, by
-// Wilson and Hilferty's cube-root normal approximation (within a few
-// tenths of a percent of it from 5 degrees of freedom on); 3.719 is the
-// normal's upper 10^-4 point. A sampler of the right distribution exceeds
-// it with probability 10^-4 for a random seed; the seeds here are fixed,
-// so the test cannot vary from run to run. The wrong samplers tried while
-// writing these tests exceeded it: a squeeze bound of 0.95 for 0.92 by a
-// third at 2^50 trials, the usual Stirling form of the acceptance test there
-// 4 to 11 times, a recurrence of the inversion short of one trial more than
-// 50 times.
+// Wilson and Hilferty's cube-root normal approximation (above the exact
+// point by 2.2% at 5 degrees of freedom, 0.3% at 31 and less beyond, from
+// mpmath); 3.719 is the normal's upper 10^-4 point. A sampler of the right
+// distribution exceeds it with probability below 10^-4 for a random seed;
+// the seeds here are fixed, so the test cannot vary from run to run. The
+// wrong samplers tried while writing these tests exceeded it: a squeeze
+// bound of 0.95 for 0.92 by a third at 2^50 trials, the usual Stirling
+// form of the acceptance test there 4 to 11 times, a recurrence of the
+// inversion short of one trial more than 50 times.
 double chi_square_limit(int df) {
     const double h = 2.0 / (9.0 * df);
     return df * std::pow(1 - h + 3.719 * std::sqrt(h), 3);
