@@ -43,3 +43,13 @@ double portable_log(double x) {
     const double de = static_cast<double>(e);
     return (de * ln2_upper + (log_m + de * ln2_lower));
 }
+
+double portable_log1p(double x) {
+    if (!(x >= -0.5 && x <= 0.5)) return portable_log(1.0 + x);
+    // |s| <= 1/3, so that s^38 / 39 is below 2^-60 of 2 s.
+    const double s = x / (2.0 + x);
+    const double s2 = s * s;
+    double sum = 0.0;
+    for (int n = 37; n >= 3; n -= 2) sum = (sum + 1.0 / n) * s2;
+    return 2.0 * s + 2.0 * s * sum;
+}

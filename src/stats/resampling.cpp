@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "stats/binomial_draw.h"
+
 xoshiro256ss replicate_stream(std::uint64_t seed, std::uint64_t b) {
     const std::uint64_t k = splitmix64{seed}.next();
     return xoshiro256ss(splitmix64_mix(k ^ b));
@@ -36,6 +38,20 @@ std::vector<std::int64_t> resample_times(xoshiro256ss& g, std::span<const std::i
     }
     std::vector<std::int64_t> drawn(times.size(), 0);
     if (subjects == 0) return drawn;
+    if (subjects > resampling_draw_limit) {
+        // Row i takes a binomial share of the subjects not yet placed, its
+        // probability its multiplicity over those of the rows from i on.
+        std::uint64_t left = subjects;
+        std::uint64_t weight = subjects;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const auto row_times = static_cast<std::uint64_t>(std::max<std::int64_t>(times[i], 0));
+            const std::uint64_t x = binomial_draw(g, left, row_times, weight);
+            drawn[i] = static_cast<std::int64_t>(x);
+            left -= x;
+            weight -= row_times;
+        }
+        return drawn;
+    }
     // The row of draw u is the first whose end is above u (the binary
     // search of the header), found from a guide: the subject numbers in
     // blocks of 2^shift, at least as many blocks as rows and fewer than

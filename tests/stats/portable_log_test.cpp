@@ -25,21 +25,25 @@ std::int64_t ulps_apart(double a, double b) {
     return ia > ib ? ia - ib : ib - ia;
 }
 
-// log(x) rounded to the nearest double: MPFR where the tests have it,
-// otherwise the C library's, which glibc gives within one ulp.
-double reference_log(double x) {
+// log(x) and log(1 + x) rounded to the nearest double: MPFR where the
+// tests have it, otherwise the C library's, which glibc gives within one
+// ulp.
 #ifdef AGREON_HAVE_MPFR
+double rounded_mpfr(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
     mpfr_t v;
     mpfr_init2(v, 200);
     mpfr_set_d(v, x, MPFR_RNDN);
-    mpfr_log(v, v, MPFR_RNDN);
+    f(v, v, MPFR_RNDN);
     const double d = mpfr_get_d(v, MPFR_RNDN);
     mpfr_clear(v);
     return d;
-#else
-    return std::log(x);
-#endif
 }
+double reference_log(double x) { return rounded_mpfr(mpfr_log, x); }
+double reference_log1p(double x) { return rounded_mpfr(mpfr_log1p, x); }
+#else
+double reference_log(double x) { return std::log(x); }
+double reference_log1p(double x) { return std::log1p(x); }
+#endif
 
 TEST(PortableLog, PublishedValuesAndEdges) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -94,6 +98,37 @@ TEST(PortableLog, WithinTwoUlpsOverTheRange) {
         const double x = 1.0 + i * 0x1p-40;
         if (x == 1.0) continue;
         ASSERT_LE(ulps_apart(portable_log(x), reference_log(x)), 2) << std::hexfloat << x;
+    }
+}
+
+TEST(PortableLog1p, EdgesAndValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(portable_log1p(0.0), 0.0);
+    EXPECT_EQ(portable_log1p(-1.0), -inf);
+    EXPECT_EQ(portable_log1p(inf), inf);
+    EXPECT_TRUE(std::isnan(portable_log1p(-1.5)));
+    EXPECT_TRUE(std::isnan(portable_log1p(std::numeric_limits<double>::quiet_NaN())));
+    // log1p(x) = x - x^2/2 + ... : the digits of a tiny x are kept, where
+    // log(1 + x) keeps none (1 + 1e-17 is 1).
+    EXPECT_EQ(portable_log1p(1e-17), 1e-17);
+    EXPECT_EQ(portable_log1p(-0x1p-60), -0x1p-60 - 0x1p-121);
+    // ln 1.5 and ln 0.5, at the two ends of the series.
+    EXPECT_LE(ulps_apart(portable_log1p(0.5), 0.4054651081081644), 2);
+    EXPECT_LE(ulps_apart(portable_log1p(-0.5), -0.6931471805599453), 2);
+}
+
+// Within 2 ulp of the rounded value over (-1, 1) at every scale, where the
+// binomial draws take log1p(-p), and beyond.
+TEST(PortableLog1p, WithinTwoUlpsOverTheRange) {
+    xoshiro256ss g = replicate_stream(20270103, 1);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t draw = g.next();
+        // A uniform double in (-1, 1) scaled by 2^-e, e from 0 to 63, and
+        // now and then one up to 2^20.
+        double x = (static_cast<double>(draw >> 11) * 0x1p-52 - 1.0) * std::ldexp(1.0, -static_cast<int>(draw & 63));
+        if (i % 16 == 0) x = static_cast<double>(draw >> 44);
+        if (x <= -1.0) continue;
+        ASSERT_LE(ulps_apart(portable_log1p(x), reference_log1p(x)), 2) << std::hexfloat << x;
     }
 }
 

@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 // The draws of the subject bootstrap against their published reference
-// outputs and against tests/tools/resampling_reference.py, which computes
-// them a second time from the published descriptions of the algorithms
-// (its printed tables are the expected figures here, pasted as it printed
-// them). Each case also checks the next output of the stream after it, so
+// outputs and against tests/tools/resampling_reference.py (past 10^7
+// subjects binomial_reference.py), which computes them a second time from
+// the published descriptions of the algorithms (its printed tables are the
+// expected figures here, pasted as it printed them). Each case also checks the next output of the stream after it, so
 // that a draw that uses too many or too few outputs shows.
 #include "stats/resampling.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "stats/binomial_draw.h"
 
 namespace {
 
@@ -183,6 +186,14 @@ TEST(ResampleTimes, DrawsAsTheReference) {
         {12345u, 7u, {0, 4, 0, 1}, {0, 5, 0, 0}, 0x62913A73D5AFAF74u},
         {99u, 3u, {5, 0, 7, 1, 12, 1, 1, 3}, {5, 0, 5, 1, 16, 1, 1, 1}, 0x28CEBDB511A778CDu},
         {4u, 4u, {0, 0}, {0, 0}, 0xCAE190083462989Bu},
+        // Above 10^7 subjects, the draws of tests/tools/binomial_reference.py:
+        // one binomial variate a row.
+        {1u, 0u, {20000000, 10000000, 0, 1}, {19998949, 10001051, 0, 1}, 0x2E1831A86AB524C8u},
+        {2u, 1u, {3, 10000000, 4}, {4, 9999997, 6}, 0x416B0AB13A4737CEu},
+        {3u, 2u, {1000000000000, 1000000000000, 1000000000000, 1000000000000, 1000000000000}, {999999585485, 999999524406, 1000000972657, 1000000483931, 999999433521}, 0x4920ECCDCC785EC6u},
+        {4u, 3u, {0, 4503599627370496, 0, 4503599627370496, 0}, {0, 4503599667062553, 0, 4503599587678439, 0}, 0x249162ABA40066B4u},
+        {5u, 4u, {10000001}, {10000001}, 0x4215CFA6AEE4CDA2u},
+        {6u, 5u, {1, 1, 100000000, 1, 1, 0, 7}, {0, 1, 100000003, 2, 0, 0, 5}, 0xB2F7515A2CAA4C6Du},
     };
     for (const resample_case& c : cases) {
         xoshiro256ss g = replicate_stream(c.seed, c.b);
@@ -273,6 +284,79 @@ TEST(ResampleTimes, SumsAndBoundsOverManyReplicates) {
     EXPECT_LT(total[2], 200000);
     EXPECT_GT(total[3], 198000);
     EXPECT_LT(total[3], 202000);
+}
+
+// 10^7 subjects are still drawn one by one, 10^7 + 1 by rows: the first
+// as the binary search over the rows' ends gives each draw, the second as
+// the binomial variates, each row's from the subjects left.
+TEST(ResampleTimes, DrawsSubjectsUpToTheLimitAndRowsAbove) {
+    const std::int64_t limit = static_cast<std::int64_t>(resampling_draw_limit);
+    {
+        const std::vector<std::int64_t> times = {limit - 3, 0, 3};
+        xoshiro256ss g = replicate_stream(8, 1);
+        xoshiro256ss h = g;
+        std::vector<std::int64_t> expected = {0, 0, 0};
+        for (std::int64_t d = 0; d < limit; ++d) ++expected[below(h, resampling_draw_limit) < resampling_draw_limit - 3 ? 0 : 2];
+        EXPECT_EQ(resample_times(g, times), expected);
+        EXPECT_EQ(g.next(), h.next());
+    }
+    {
+        const std::vector<std::int64_t> times = {limit - 2, 0, 3};
+        xoshiro256ss g = replicate_stream(8, 1);
+        xoshiro256ss h = g;
+        const std::uint64_t n = resampling_draw_limit + 1;
+        const std::uint64_t first = binomial_draw(h, n, n - 3, n);
+        const std::vector<std::int64_t> expected = {static_cast<std::int64_t>(first), 0,
+                                                    static_cast<std::int64_t>(n - first)};
+        EXPECT_EQ(resample_times(g, times), expected);
+        EXPECT_EQ(g.next(), h.next());
+    }
+}
+
+// Over many replicates of a table of 6 * 10^7 subjects, the multiplicities
+// drawn keep N, give nothing to the rows of none, and have the moments of
+// the multinomial distribution: E x_i = N p_i, var x_i = N p_i (1 - p_i),
+// corr(x_i, x_j) = -sqrt(p_i p_j / ((1 - p_i) (1 - p_j))), p_i = times_i / N.
+// Fixed seeds: the figures cannot vary between runs. Each bound is 5
+// standard errors of its statistic over the 20000 replicates, from the
+// binomial's kurtosis 3 + (1 - 6 p q) / (N p q) for the variance and
+// 1 / sqrt(B) for a correlation.
+TEST(ResampleTimes, ManySubjectsHaveTheMultinomialMoments) {
+    const std::vector<std::int64_t> times = {30'000'000, 0, 1, 20'000'000, 9'999'996, 3, 0};
+    const std::size_t rows = times.size();
+    const double n = 60'000'000;
+    const int replicates = 20000;
+    std::vector<double> sum(rows, 0), squares(rows, 0);
+    double cross = 0;  // rows 0 and 3
+    for (int b = 0; b < replicates; ++b) {
+        xoshiro256ss g = replicate_stream(41, static_cast<std::uint64_t>(b));
+        const std::vector<std::int64_t> drawn = resample_times(g, times);
+        ASSERT_EQ(std::accumulate(drawn.begin(), drawn.end(), std::int64_t{0}), 60'000'000) << "b " << b;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (times[i] == 0) {
+                ASSERT_EQ(drawn[i], 0) << "b " << b << " row " << i;
+            }
+            sum[i] += static_cast<double>(drawn[i]);
+            squares[i] += static_cast<double>(drawn[i]) * static_cast<double>(drawn[i]);
+        }
+        cross += static_cast<double>(drawn[0]) * static_cast<double>(drawn[3]);
+    }
+    const double b = replicates;
+    std::vector<double> mean(rows), variance(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        mean[i] = sum[i] / b;
+        variance[i] = (squares[i] - b * mean[i] * mean[i]) / (b - 1);
+        if (times[i] == 0) continue;
+        const double p = static_cast<double>(times[i]) / n;
+        const double expected_variance = n * p * (1 - p);
+        EXPECT_NEAR(mean[i], n * p, 5 * std::sqrt(expected_variance / b)) << "row " << i;
+        const double kurtosis = 3 + (1 - 6 * p * (1 - p)) / expected_variance;
+        EXPECT_NEAR(variance[i] / expected_variance, 1, 5 * std::sqrt((kurtosis - 1) / b)) << "row " << i;
+    }
+    const double p0 = 0.5;
+    const double p3 = 1.0 / 3;
+    const double correlation = (cross / b - mean[0] * mean[3]) * b / (b - 1) / std::sqrt(variance[0] * variance[3]);
+    EXPECT_NEAR(correlation, -std::sqrt(p0 * p3 / ((1 - p0) * (1 - p3))), 5 / std::sqrt(b));
 }
 
 }  // namespace

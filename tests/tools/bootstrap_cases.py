@@ -16,6 +16,12 @@ program:
   (every replicate equal); a category is left out of the replicates that
   miss it. Its table of linearized intervals is worked by hand: every
   value 1 with standard error 0.
+- many_subjects: a counts table of six rows weighted to 12,000,001 subjects,
+  imported with --weight and analysed directly, --ci --json --bootstrap
+  200: past 10^7 subjects each resample draws the rows' multiplicities as
+  binomial variates (binomial_reference.py); the pooled kappa of the table
+  and its percentile and BCa intervals (the jackknife over the six rows),
+  which hold the estimate.
 
 Run: /usr/bin/python3 tests/tools/bootstrap_cases.py DIRECTORY
 (DIRECTORY: tests/e2e/bootstrap) writes the expected files.
@@ -25,9 +31,21 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+try:
+    import scipy.stats  # noqa: F401
+except ImportError:
+    # Without scipy, bca_reference's normal distribution is the standard
+    # library's (AS 241 for the quantile, erf for the distribution function).
+    import statistics
+    import types
+    stats = types.ModuleType("scipy.stats")
+    stats.norm = types.SimpleNamespace(ppf=statistics.NormalDist().inv_cdf, cdf=statistics.NormalDist().cdf)
+    sys.modules["scipy"] = types.ModuleType("scipy")
+    sys.modules["scipy.stats"] = stats
 from bootstrap_reference import (CODES, RARE, category_total, pooled_kappa,  # noqa: E402
                                  resampled)
 from bca_reference import bca  # noqa: E402
+import binomial_reference  # noqa: E402
 from resampling_reference import replicate_stream, resample_times  # noqa: E402
 
 NOTE = {"none": None, "too_many_left_out": "more than 10% of the replicates left out",
@@ -153,10 +171,59 @@ def full_agreement(directory):
         f.write("\n".join(text) + "\n")
 
 
+# Rows of counts of four ratings in three categories, in the program's
+# order (by number of ratings, then counts read category 1 first), each
+# with its weight: 12,000,001 subjects. (A weight of 2,000,003 in the second
+# row would put category 3's z, 5062.6466, where its double and float
+# round apart at the third decimal: the driver reads the classic figures as
+# floats.)
+MANY_ROWS = [(0, 0, 4), (0, 1, 3), (0, 4, 0), (1, 3, 0), (2, 1, 1), (4, 0, 0)]
+MANY_TIMES = [1_500_000, 2_000_001, 2_500_000, 1_000_000, 2_000_000, 3_000_000]
+
+
+def many_subjects(directory):
+    b, seed = 200, 1
+    assert sum(MANY_TIMES) > binomial_reference.DRAW_LIMIT
+    kappas = [pooled_kappa(MANY_ROWS, binomial_reference.resample_times(replicate_stream(seed, rep), MANY_TIMES))
+              for rep in range(b)]
+    estimate = pooled_kappa(MANY_ROWS, MANY_TIMES)
+    jackknife = []
+    for i in range(len(MANY_ROWS)):
+        fewer = list(MANY_TIMES)
+        fewer[i] -= 1
+        jackknife.append((pooled_kappa(MANY_ROWS, fewer), MANY_TIMES[i]))
+    r = bca(estimate, kappas, jackknife, "95")
+    assert r["has_p"] and r["has_b"] and not r["p_excl"] and not r["b_excl"], r
+    subjects = sum(MANY_TIMES)
+    ratings = 4 * subjects
+    part = {
+        "B": b, "seed": seed, "analysis": "direct", "layout": "counts", "subjects": subjects, "ratings": ratings,
+        "overall": {"estimate": estimate,
+                    "bootstrap": {"percentile": [r["p_lo"], r["p_hi"]], "bca": [r["b_lo"], r["b_hi"]],
+                                  "left_out": 0, "note": None}},
+    }
+    case = os.path.join(directory, "many_subjects")
+    os.makedirs(case, exist_ok=True)
+    with open(os.path.join(case, "counts.csv"), "w", newline="\n") as f:
+        f.write("a,b,c,n\n")
+        for row, times in zip(MANY_ROWS, MANY_TIMES):
+            f.write(",".join(map(str, row)) + f",{times}\n")
+    with open(os.path.join(case, "counts.json.part.expected"), "w", newline="\n") as f:
+        f.write(json.dumps(part) + "\n")
+    with open(os.path.join(case, "counts.out.start.expected"), "w", newline="\n") as f:
+        f.write("Agreon Kappa V1.0 - many-rater agreement on nominal scales\n\nTITLE: COUNTS.CSV\n")
+        f.write(f"Table 'counts.csv', counts layout: {subjects} subjects, 3 categories, {ratings} ratings, "
+                "4 ratings per subject\n")
+        f.write(f"Analysed directly: {subjects} subjects are more than a data file holds (5500)\n")
+    print(f"many_subjects: Imported {subjects} subjects, 3 categories: {ratings} ratings read, 0 missing cells, "
+          "0 subjects left out")
+
+
 def main():
     directory = sys.argv[1]
     twelve_codes(directory)
     full_agreement(directory)
+    many_subjects(directory)
     return 0
 
 
