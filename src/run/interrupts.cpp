@@ -64,12 +64,28 @@ void on_stop(int) {
     ::_exit(1);
 }
 
+// The signals that end a process unless it catches them and that come from
+// outside the run: a user (Ctrl-C, Ctrl-\ on a terminal, a kill), a closed
+// terminal, a timer, a limit on the CPU time, a power failure, or any
+// signal a program may send (the user and real-time signals). The faults
+// of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+// SIGABRT) stay crashes with their core dumps. SIGPIPE and SIGXFSZ are
+// ignored instead: a console that has gone away or a file-size limit makes
+// a write fail.
 sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGXCPU}) {
+        sigaddset(&set, signal_number);
+    }
+#ifdef __linux__
+    // Linux's own that end a process: elsewhere SIGIO is ignored by default.
+    for (int signal_number : {SIGIO, SIGPWR, SIGSTKFLT}) sigaddset(&set, signal_number);
+#endif
+#ifdef SIGRTMIN
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&set, signal_number);
+#endif
     return set;
 }
 
@@ -99,7 +115,16 @@ void prepare_interrupts() {
     struct sigaction action {};
     action.sa_handler = on_stop;
     action.sa_mask = stop_signals();  // one stop at a time
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&action.sa_mask, signal_number) != 1) continue;
+        // A signal that the caller had ignored (nohup, a background job)
+        // stays ignored, as it always was; SIGINT, SIGTERM and SIGHUP are
+        // caught whatever the caller did.
+        struct sigaction before {};
+        const bool first_three = signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP;
+        if (!first_three && sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal_number, &action, nullptr);
+    }
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }

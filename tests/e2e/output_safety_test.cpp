@@ -53,51 +53,89 @@ struct pipe_writer {
     }
 };
 
-// The process number in the name of the run's temporary file NAME.tmp-PID-N,
-// once that file exists (at most 5 s); 0 when it does not come.
+// The process number in the name of the run's temporary file
+// NAME.tmp-HOST-PID-N, once that file exists (at most 5 s); 0 when it does
+// not come.
 pid_t wait_for_temporary_file(const fs::path& dir, const std::string& name) {
     const std::string prefix = name + ".tmp-";
     for (int i = 0; i < 500; ++i) {
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string file = entry.path().filename().string();
-            if (file.starts_with(prefix)) return static_cast<pid_t>(std::stol(file.substr(prefix.size())));
+            if (!file.starts_with(prefix)) continue;
+            const std::size_t counter = file.rfind('-');
+            const std::size_t pid = file.rfind('-', counter - 1);
+            return static_cast<pid_t>(std::stol(file.substr(pid + 1, counter - pid - 1)));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
 }
 
-// A run stopped while it writes: its temporary files are removed, one line
-// says so, the status is 1, and the earlier run's report and JSON file are
-// as they were.
+const std::string earlier_report = title + "\r\nan earlier report\r\n";
+const std::string earlier_json = "{\"status\":\"ok\",\"earlier\":true}\n";
+
+// A classic run over an earlier run's report and JSON file that is sent
+// `signal_number` once the header is read and the report's temporary file
+// written, while it waits for the rest of the data (a pipe); then the data
+// is finished. Gives the run's result.
+program_result run_sent_a_signal(const temp_dir& dir, int signal_number, const run_setting& setting = {}) {
+    write_file(dir.path / "data.out", earlier_report);
+    write_file(dir.path / "data.json", earlier_json);
+    EXPECT_EQ(::mkfifo((dir.path / "data.in").c_str(), 0600), 0);
+    started_program run = start_agreon(dir.path, {"--ci", "--json", "data.in"}, setting);
+    {
+        pipe_writer data(dir.path / "data.in");
+        data.put("TITLE: stopped\nTABLE 2\nCATEGORIES 3\nRATERS 4\nSUBJECTS 10\nDATA\n4 0 0\n");
+        const pid_t pid = wait_for_temporary_file(dir.path, "data.out");
+        EXPECT_GT(pid, 0) << "no temporary report";
+        if (pid > 0) ::kill(pid, signal_number);
+        // Time for a stop to take effect before the data could end the run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::signal(SIGPIPE, SIG_IGN);  // a stopped run reads no more
+        const std::string_view rest = std::string_view(count_data).substr(std::string_view(count_data).find("3 1 0"));
+        [[maybe_unused]] const ssize_t written = ::write(data.fd, rest.data(), rest.size());
+    }
+    return finish_agreon(run);
+}
+
+// A run stopped while it writes, by any signal that would end it from
+// outside: its temporary files are removed, one line says so, the status is
+// 1, and the earlier run's report and JSON file are as they were.
 TEST(Interrupts, ARunStoppedMidWriteLeavesNothingBehind) {
     if (!native_build()) GTEST_SKIP() << "signals reach the native build's process";
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                         SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+    for (int signal_number : stops) {
         temp_dir dir;
-        const std::string earlier_report = title + "\r\nan earlier report\r\n";
-        const std::string earlier_json = "{\"status\":\"ok\",\"earlier\":true}\n";
-        write_file(dir.path / "data.out", earlier_report);
-        write_file(dir.path / "data.json", earlier_json);
-        ASSERT_EQ(::mkfifo((dir.path / "data.in").c_str(), 0600), 0);
-        started_program run = start_agreon(dir.path, {"--ci", "--json", "data.in"});
-        pid_t pid = 0;
-        {
-            pipe_writer data(dir.path / "data.in");
-            // The header read, the report's temporary file written: the run
-            // now waits for the rest of the data.
-            data.put("TITLE: stopped\nTABLE 2\nCATEGORIES 3\nRATERS 4\nSUBJECTS 10\nDATA\n4 0 0\n");
-            pid = wait_for_temporary_file(dir.path, "data.out");
-            ASSERT_GT(pid, 0) << "no temporary report";
-            ::kill(pid, signal_number);
-            // The writer stays open until the run has ended: no end of the data.
-            const program_result result = finish_agreon(run);
-            EXPECT_EQ(result.status, 1) << signal_number;
-            EXPECT_EQ(result.out, title + "\r\n");
-            EXPECT_EQ(result.err, "Interrupted: no output was changed...\r\n") << signal_number;
-        }
+        const program_result result = run_sent_a_signal(dir, signal_number);
+        EXPECT_EQ(result.status, 1) << signal_number;
+        EXPECT_EQ(result.out, title + "\r\n") << signal_number;
+        EXPECT_EQ(result.err, "Interrupted: no output was changed...\r\n") << signal_number;
         EXPECT_EQ(read_file(dir.path / "data.out"), earlier_report) << signal_number;
         EXPECT_EQ(read_file(dir.path / "data.json"), earlier_json) << signal_number;
         EXPECT_EQ(files_other_than(dir.path, {"data.in", "data.out", "data.json"}), "") << signal_number;
+    }
+}
+
+// SIGPIPE and SIGXFSZ do not stop a run (a console gone, a file-size limit
+// make a write fail instead), nor does a signal the caller ignored (nohup,
+// a background job): the run ends as if it had none.
+TEST(Interrupts, SignalsThatDoNotStopARun) {
+    if (!native_build()) GTEST_SKIP() << "signals reach the native build's process";
+    const struct {
+        int signal_number;
+        std::vector<int> ignored;
+    } cases[] = {{SIGPIPE, {}}, {SIGXFSZ, {}}, {SIGQUIT, {SIGQUIT}}, {SIGUSR1, {SIGUSR1}}};
+    for (const auto& c : cases) {
+        temp_dir dir;
+        run_setting setting;
+        setting.ignored_signals = c.ignored;
+        const program_result result = run_sent_a_signal(dir, c.signal_number, setting);
+        EXPECT_EQ(result.status, 0) << c.signal_number << ": " << result.err;
+        EXPECT_EQ(result.err, "") << c.signal_number;
+        EXPECT_NE(read_file(dir.path / "data.out"), earlier_report) << c.signal_number;
+        EXPECT_TRUE(read_file(dir.path / "data.json").starts_with("{\"status\":\"ok\"")) << c.signal_number;
+        EXPECT_EQ(files_other_than(dir.path, {"data.in", "data.out", "data.json"}), "") << c.signal_number;
     }
 }
 
