@@ -78,6 +78,8 @@ int create_new_file(const char* path) {
     return ::_open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
+void keep_permissions(int, const char*) {}
+
 bool remove_file(const char* path) { return ::_unlink(path) == 0; }
 
 long process_number() { return static_cast<long>(GetCurrentProcessId()); }
@@ -187,6 +189,20 @@ std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n) {
 }
 
 int create_new_file(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+void keep_permissions(int fd, const char* earlier) {
+    struct stat before {};
+    if (::lstat(earlier, &before) != 0 || !S_ISREG(before.st_mode)) return;
+    // The owner only where the user may give it (root); else the group
+    // alone, which a user may set to a group of theirs.
+    bool group_kept = ::fchown(fd, before.st_uid, before.st_gid) == 0 ||
+                      ::fchown(fd, static_cast<uid_t>(-1), before.st_gid) == 0;
+    struct stat now {};
+    if (!group_kept && ::fstat(fd, &now) == 0) group_kept = now.st_gid == before.st_gid;
+    mode_t mode = before.st_mode & 0777;
+    if (!group_kept) mode &= ~static_cast<mode_t>(0070);
+    ::fchmod(fd, mode);
+}
 
 bool remove_file(const char* path) { return ::unlink(path) == 0; }
 

@@ -25,6 +25,15 @@ std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n);
 // with errno EEXIST when the name is taken.
 int create_new_file(const char* path);
 
+// Gives the file open as `fd` the permission bits (read, write, execute
+// for the owner, the group and others) of the plain file `earlier` (not
+// followed through a link), and its owner and group as far as the user may
+// set them; where the group cannot be kept, the group has no access. No
+// file at `earlier`: nothing is changed (a new file has the mode the umask
+// gives). On Windows nothing is done: a file takes its access from its
+// folder there.
+void keep_permissions(int fd, const char* earlier);
+
 // Removes the file `path`; false when it could not be removed.
 bool remove_file(const char* path);
 

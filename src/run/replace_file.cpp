@@ -106,6 +106,8 @@ int create_output(output_file& f) {
         track_temporary_file(name);
         const int fd = create_new_file(name.c_str());
         if (fd >= 0) {
+            // A replaced output keeps who may read it.
+            keep_permissions(fd, f.target.c_str());
             f.temp_name = std::move(name);
             f.created = true;
             return fd;

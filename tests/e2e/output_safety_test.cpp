@@ -230,6 +230,63 @@ TEST(OutputRace, AFileThatAppearsDuringTheReadIsJudgedAgain) {
     }
 }
 
+// Sets the process's umask for its scope (the program's runs inherit it).
+struct umask_scope {
+    mode_t before;
+    explicit umask_scope(mode_t mask) : before(::umask(mask)) {}
+    ~umask_scope() { ::umask(before); }
+};
+
+mode_t mode_of(const fs::path& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+    return status.st_mode & 07777;
+}
+
+// A replaced output keeps the earlier file's mode, whatever the umask; a
+// new output gets the mode the umask gives.
+TEST(OutputModes, AReplacedOutputKeepsItsModeANewOneTakesTheUmask) {
+    const struct {
+        mode_t umask;
+        int earlier;  // the mode of the earlier outputs, or -1 for none
+        mode_t expected;
+    } cases[] = {
+        {022, 0600, 0600}, {022, 0640, 0640}, {077, 0644, 0644}, {022, 0604, 0604},
+        {022, -1, 0644},   {077, -1, 0600},   {027, -1, 0640},
+    };
+    const std::vector<std::string> outputs = {"t.in", "t.out", "t.json"};
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir.path / "t.csv", table_csv);
+        if (c.earlier >= 0) {
+            ASSERT_EQ(run_agreon(dir.path, {"--import", "t.csv", "--json"}).status, 0);
+            for (const std::string& output : outputs) fs::permissions(dir.path / output, fs::perms(c.earlier));
+        }
+        umask_scope mask(c.umask);
+        const program_result result = run_agreon(dir.path, {"--import", "t.csv", "--json"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        for (const std::string& output : outputs) {
+            EXPECT_EQ(mode_of(dir.path / output), c.expected) << output << ", umask " << c.umask << ", earlier "
+                                                             << c.earlier;
+        }
+    }
+}
+
+// A replaced output keeps the earlier file's owner and group where the user
+// may set them (root may set both).
+TEST(OutputModes, AReplacedOutputKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    temp_dir dir;
+    write_file(dir.path / "data.dat", count_data);
+    ASSERT_EQ(run_agreon(dir.path, {"data.dat"}).status, 0);
+    ASSERT_EQ(::chown((dir.path / "data.out").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(run_agreon(dir.path, {"data.dat"}).status, 0);
+    struct stat status {};
+    ASSERT_EQ(::stat((dir.path / "data.out").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+}
+
 // A pipe at the report's name is refused at once: the run neither waits on
 // it nor writes into it.
 TEST(OutputNames, APipeAtTheReportsNameIsRefused) {
