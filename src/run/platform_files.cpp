@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +86,41 @@ void keep_permissions(int, const char*) {}
 bool remove_file(const char* path) { return ::_unlink(path) == 0; }
 
 long process_number() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::string host_name() {
+    DWORD size = 0;
+    GetComputerNameExA(ComputerNameDnsHostname, nullptr, &size);
+    if (size == 0) return "";
+    std::string name(size, '\0');
+    if (GetComputerNameExA(ComputerNameDnsHostname, name.data(), &size) == 0) return "";
+    name.resize(size);
+    return name;
+}
+
+bool process_running(long pid) {
+    if (pid <= 0 || pid > static_cast<long>(MAXDWORD)) return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // refused: it runs
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return !ended;
+}
+
+bool names_in_folder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        const std::string_view name = found.cFileName;
+        if (name != "." && name != "..") names.emplace_back(name);
+    } while (FindNextFileA(search, &found) != 0);
+    FindClose(search);
+    return true;
+}
 
 std::int64_t open_file_size(int fd) {
     struct _stat64 status {};
@@ -207,6 +245,31 @@ void keep_permissions(int fd, const char* earlier) {
 bool remove_file(const char* path) { return ::unlink(path) == 0; }
 
 long process_number() { return static_cast<long>(::getpid()); }
+
+std::string host_name() {
+    // POSIX bounds a host name at HOST_NAME_MAX (255 at most); one byte more
+    // shows a name cut short, which is then not used.
+    std::string name(257, '\0');
+    if (::gethostname(name.data(), name.size() - 1) != 0) return "";
+    name.resize(name.find('\0'));
+    return name.size() < 256 ? name : "";
+}
+
+bool process_running(long pid) {
+    if (pid <= 0 || pid != static_cast<long>(static_cast<pid_t>(pid))) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool names_in_folder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing) return false;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return true;
+}
 
 std::int64_t open_file_size(int fd) {
     struct stat status {};

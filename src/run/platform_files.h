@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Opens `path` for reading; -1 when it cannot be opened or is a directory.
 int open_for_reading(const char* path);
@@ -39,6 +41,20 @@ bool remove_file(const char* path);
 
 // The number of this process, to keep the temporary names of two runs apart.
 long process_number();
+
+// The name of this host (the computer's network name); empty when it is
+// not known.
+std::string host_name();
+
+// True unless it is known that no process with the number `pid` runs (on
+// POSIX systems kill(pid, 0) fails with ESRCH; on Windows the process
+// cannot be opened as an unknown one, or it has ended). A process of
+// another user runs.
+bool process_running(long pid);
+
+// The names in the folder `folder` (without "." and ".."); false when it
+// cannot be read.
+bool names_in_folder(const std::string& folder, std::vector<std::string>& names);
 
 // The size in bytes of the file open as `fd`; -1 when it is not known.
 std::int64_t open_file_size(int fd);

@@ -9,6 +9,7 @@
 #include "run/console_text.h"
 #include "run/interrupts.h"
 #include "run/report_name.h"
+#include "run/temporary_names.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ bool is_own_file(std::string_view start, output_role role) {
     if (role == output_role::data_file) return false;
     const std::string title_line = std::string(title_string) + "\r\n";
     return start.starts_with(title_line) || start.starts_with(json_start);
-}
-
-std::string temporary_name(const std::string& target, int attempt) {
-    const std::string suffix = ".tmp-" + std::to_string(process_number()) + "-" + std::to_string(attempt);
-    const std::string_view file = file_name_of(target);
-    const std::string_view directory = std::string_view(target).substr(0, target.size() - file.size());
-    const std::size_t room = longest_file_name - suffix.size();
-    std::string name(directory);
-    name += file.substr(0, room);
-    name += suffix;
-    return name;
 }
 
 }  // namespace
@@ -100,9 +90,11 @@ existing_file check_output(output_file& f, const std::string& target, output_rol
 
 int create_output(output_file& f) {
     discard_output(f);
-    // The process number keeps two runs apart, the counter a name left behind.
+    remove_leftovers(f.target);
+    // The host and the process number keep two runs apart, the counter a
+    // name left behind.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_name(f.target, attempt);
+        std::string name = temporary_name(f.target, this_host(), process_number(), attempt);
         track_temporary_file(name);
         const int fd = create_new_file(name.c_str());
         if (fd >= 0) {

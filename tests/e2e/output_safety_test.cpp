@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -137,6 +139,85 @@ TEST(Interrupts, SignalsThatDoNotStopARun) {
         EXPECT_TRUE(read_file(dir.path / "data.json").starts_with("{\"status\":\"ok\"")) << c.signal_number;
         EXPECT_EQ(files_other_than(dir.path, {"data.in", "data.out", "data.json"}), "") << c.signal_number;
     }
+}
+
+// This host's name, as the temporary names hold it for a plain host name
+// (letters, digits, '-' and '.'); empty for any other.
+std::string plain_host_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "";
+    const std::string host = name;
+    for (char c : host) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return "";
+    }
+    return host.size() <= 40 ? host : "";
+}
+
+// A process number that no process has: one of a child that has ended.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A run killed outright (SIGKILL) leaves its temporary files; the next run
+// that writes the same outputs removes them, and nothing else.
+TEST(Leftovers, AKilledRunsTemporaryFilesGoWithTheNextRun) {
+    if (!native_build()) GTEST_SKIP() << "signals reach the native build's process";
+    temp_dir dir;
+    ASSERT_EQ(::mkfifo((dir.path / "data.in").c_str(), 0600), 0);
+    started_program run = start_agreon(dir.path, {"--ci", "--json", "data.in"});
+    {
+        pipe_writer data(dir.path / "data.in");
+        data.put("TITLE: killed\nTABLE 2\nCATEGORIES 3\nRATERS 4\nSUBJECTS 10\nDATA\n4 0 0\n");
+        const pid_t pid = wait_for_temporary_file(dir.path, "data.out");
+        ASSERT_GT(pid, 0) << "no temporary report";
+        ::kill(pid, SIGKILL);
+        finish_agreon(run);
+    }
+    const std::string left = files_other_than(dir.path, {"data.in"});
+    ASSERT_NE(left.find("data.out.tmp-"), std::string::npos) << "the kill left nothing:" << left;
+    fs::remove(dir.path / "data.in");
+    write_file(dir.path / "data.in", count_data);
+    const program_result result = run_agreon(dir.path, {"--ci", "--json", "data.in"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(files_other_than(dir.path, {"data.in", "data.out", "data.json"}), "");
+}
+
+// What the removal keeps: a file whose process runs, one of another host,
+// the older names without a host, another output's, a link (not followed)
+// and a folder; what it removes: each output's file of this host whose
+// process has ended.
+TEST(Leftovers, OnlyThisHostsFilesOfEndedRunsAreRemoved) {
+    const std::string host = plain_host_name();
+    if (host.empty()) GTEST_SKIP() << "a host name that the temporary names escape";
+    temp_dir dir;
+    write_file(dir.path / "t.csv", table_csv);
+    const std::string ended = std::to_string(ended_process());
+    const std::string running = std::to_string(::getpid());
+    const std::string of_host = ".tmp-" + host + "-";
+    const std::vector<std::string> removed = {"t.in" + of_host + ended + "-0", "t.out" + of_host + ended + "-3",
+                                              "t.json" + of_host + ended + "-0"};
+    const std::vector<std::string> kept = {
+        "t.in" + of_host + running + "-0",    "t.in.tmp-other" + host + "-" + ended + "-0",
+        "t.out.tmp-" + ended + "-0",          "u.in" + of_host + ended + "-0",
+        "t.in" + of_host + ended + "-0.keep", "t.in" + of_host + "0" + ended + "-0",
+    };
+    for (const std::string& name : removed) write_file(dir.path / name, "left behind");
+    for (const std::string& name : kept) write_file(dir.path / name, "kept");
+    write_file(dir.path / "precious", "a user's file");
+    const std::string link = "t.out" + of_host + ended + "-1";
+    const std::string folder = "t.json" + of_host + ended + "-1";
+    fs::create_symlink("precious", dir.path / link);
+    fs::create_directory(dir.path / folder);
+    const program_result result = run_agreon(dir.path, {"--import", "t.csv", "--json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(dir.path / name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(read_file(dir.path / name), "kept") << name;
+    EXPECT_TRUE(fs::is_symlink(dir.path / link));
+    EXPECT_EQ(read_file(dir.path / "precious"), "a user's file");
+    EXPECT_TRUE(fs::is_directory(dir.path / folder));
 }
 
 // Two runs on the same outputs at once (the classic run twice, or the
