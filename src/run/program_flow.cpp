@@ -163,7 +163,9 @@ void read_input(run_context& ctx, run_files& files, bool keep_raters) {
     open_run_files(ctx, files);
     ctx.keep_raters = keep_raters;
     // A spreadsheet or an editor may start the file with a byte-order mark.
-    if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
+    const byte_order_mark mark = take_byte_order_mark(ctx.in_file);
+    if (mark == byte_order_mark::utf32) fail_run(ctx, messages::utf32_data);
+    if (mark == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
     ctx.starts_like_table = starts_like_a_table(ctx.in_file);
     ctx.labels = labels_of_an_import(ctx.in_file);
     if (keep_raters) ctx.rater_names = raters_of_an_import(ctx.in_file);
