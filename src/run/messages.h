@@ -136,13 +136,16 @@ inline constexpr std::array import_forms = {
 
 // The messages about the outputs' names, in every run: a name held by a
 // file the program did not write, a temporary file that cannot be made, a
-// name taken during the run.
+// name taken during the run; in the Windows build a name that Windows does
+// not take as a file's, followed by what to do.
 inline constexpr std::array output_forms = {
     std::string_view("File '*' exists and is not a report of this program: move it away or name another output..."),
     std::string_view("File '*' exists and is not a JSON file of this program: move it away or name another output..."),
     std::string_view("Could not create a temporary file beside '*': is its folder writable?..."),
     std::string_view("File '*' appeared during the run and was not written by this program: it was left as it is..."),
     std::string_view("Could not put the output file '*' in place..."),
+    std::string_view("File '*' has a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension): *..."),
+    std::string_view("File '*' has '*', which Windows refuses in a file name: *..."),
 };
 
 // The further lines of an error block that say what became of an earlier

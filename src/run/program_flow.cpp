@@ -134,6 +134,13 @@ bool consoles_written(console& con) {
 
 void open_run_files(run_context& ctx, run_files& files) {
     ctx = run_context();
+    // The classic run's names (an import has checked its own): Windows would
+    // read or write a device, or refuse the name.
+    if (files.report.target.empty()) {
+        for (const std::string* name : {&files.data_name, &files.report_name, &files.json_name}) {
+            if (!name->empty()) check_windows_name(*name, "rename the data file");
+        }
+    }
     const std::string& read_name = files.data_file.temp_name.empty() ? files.data_name : files.data_file.temp_name;
     if (!open_input(ctx.in_file, read_name.c_str())) {
         fail_run(ctx, files.default_name ? messages::default_data_missing : messages::data_missing);
