@@ -138,6 +138,7 @@ bool run_import(const command_options& options, text_output& console_out, run_fi
         // Nothing of the data file was made; its name is no output.
         files.data_file = output_file();
         files.data_name.clear();
+        files.earlier_data_name = derive_name_beside(ratings, ".in");
         put_text(console_out, summary);
         direct.table_name = ratings;
         direct.title = options.title ? *options.title : std::string(file_name);

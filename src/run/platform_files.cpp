@@ -98,7 +98,7 @@ std::string host_name() {
 }
 
 bool process_running(long pid) {
-    if (pid <= 0 || pid > static_cast<long>(MAXDWORD)) return true;
+    if (pid <= 0 || static_cast<unsigned long long>(pid) > MAXDWORD) return true;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // refused: it runs
     const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;

@@ -308,6 +308,13 @@ int run_program(int argc, const char* const* argv, console& con) {
     close_run(ctx);
     if (failure_message.empty()) failure_message = put_outputs_in_place(files);
     int status = 0;
+    // A direct analysis's report beside a data file of an earlier import:
+    // a classic run of that data file would put the earlier report back.
+    if (failure_message.empty() && holds_import_data(files.earlier_data_name)) {
+        ctx.warnings.push_back("the earlier data file '" + console_safe(files.earlier_data_name) +
+                               "' belongs to an earlier import, not to this report: remove it, as a run of it would "
+                               "put the earlier report back");
+    }
     if (failure_message.empty()) {
         write_completion_line(con.out, ctx.out_name);
         for (const std::string& warning : ctx.warnings) put_text(con.err, "Warning: " + warning + "\n");

@@ -158,3 +158,8 @@ bool holds_ok_json(const std::string& name) {
     std::string start;
     return read_start(name, ok_start.size(), start) && start == ok_start;
 }
+
+bool holds_import_data(const std::string& name) {
+    std::string start;
+    return read_start(name, import_marker.size(), start) && is_import_marker(start);
+}

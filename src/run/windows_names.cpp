@@ -16,9 +16,8 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 bool is_device(std::string_view part) {
-    // Windows drops the dots and blanks that end a name, then the extension
-    // and the blanks before it.
-    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+    // Windows takes a device's name with any extension and with the blanks
+    // before it ("nul .in"); dots and blanks that end a name go with them.
     part = part.substr(0, part.find('.'));
     while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
     static constexpr std::array<std::string_view, 6> plain = {"con", "prn", "aux", "nul", "conin$", "conout$"};

@@ -368,6 +368,55 @@ TEST(OutputModes, AReplacedOutputKeepsItsOwnerAndGroup) {
     EXPECT_EQ(status.st_gid, 8765u);
 }
 
+// A direct analysis that replaces a report beside a data file an earlier
+// import wrote names that data file on the console (a classic run of it
+// would put the earlier report back) and leaves it as it is; a data file
+// of the user's, or none, gets no warning.
+TEST(OutputNames, AnEarlierImportsDataFileBesideADirectReportIsNamed) {
+    // Fewer subjects than a data file needs: analysed directly.
+    const std::string few_subjects = "Dr A,Dr B,Dr C\nyes,yes,yes\nyes,no,yes\nno,no,no\n";
+    const std::string warning =
+        "Warning: the earlier data file 't.in' belongs to an earlier import, not to this report: remove it, as a run "
+        "of it would put the earlier report back\r\n";
+    const std::string users_data_file = "TITLE: mine\r\nTABLE 2\r\n";
+    const struct {
+        const char* what;
+        bool earlier_import;           // t.in of an import of the 10 subjects first
+        std::string users_t_in;        // else this t.in of the user's, when not empty
+        std::string table;             // then t.csv is this
+        std::vector<std::string> options;
+        bool warned;
+    } cases[] = {
+        {"the table grew out of a data file's limits (here: shrank below them)", true, "", few_subjects, {}, true},
+        {"--direct on the same table", true, "", table_csv, {"--direct"}, true},
+        {"--direct --json", true, "", table_csv, {"--direct", "--json"}, true},
+        {"a user's t.in", false, users_data_file, table_csv, {"--direct"}, false},
+        {"no t.in", false, "", few_subjects, {}, false},
+        {"an import that writes t.in", true, "", table_csv, {}, false},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir.path / "t.csv", table_csv);
+        if (c.earlier_import) {
+            ASSERT_EQ(run_agreon(dir.path, {"--import", "t.csv"}).status, 0) << c.what;
+        }
+        if (!c.users_t_in.empty()) write_file(dir.path / "t.in", c.users_t_in);
+        const bool t_in_before = fs::exists(dir.path / "t.in");
+        const std::string earlier = t_in_before ? read_file(dir.path / "t.in") : "";
+        write_file(dir.path / "t.csv", c.table);
+        std::vector<std::string> arguments = {"--import", "t.csv"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const program_result result = run_agreon(dir.path, arguments);
+        EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
+        EXPECT_EQ(result.err, c.warned ? warning : "") << c.what;
+        EXPECT_TRUE(read_file(dir.path / "t.out").starts_with(title)) << c.what;
+        // The earlier data file, the import's or the user's, is left as it was.
+        if (c.warned || !c.users_t_in.empty()) {
+            EXPECT_EQ(read_file(dir.path / "t.in"), earlier) << c.what;
+        }
+    }
+}
+
 // A pipe at the report's name is refused at once: the run neither waits on
 // it nor writes into it.
 TEST(OutputNames, APipeAtTheReportsNameIsRefused) {
