@@ -106,7 +106,7 @@ bool process_running(long pid) {
     return !ended;
 }
 
-bool names_in_folder(const std::string& folder, std::vector<std::string>& names) {
+bool names_in_folder(const std::string& folder, std::string_view part, std::vector<std::string>& names) {
     names.clear();
     std::string pattern = folder;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
@@ -116,7 +116,7 @@ bool names_in_folder(const std::string& folder, std::vector<std::string>& names)
     if (search == INVALID_HANDLE_VALUE) return false;
     do {
         const std::string_view name = found.cFileName;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != ".." && name.find(part) != std::string_view::npos) names.emplace_back(name);
     } while (FindNextFileA(search, &found) != 0);
     FindClose(search);
     return true;
@@ -260,13 +260,13 @@ bool process_running(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-bool names_in_folder(const std::string& folder, std::vector<std::string>& names) {
+bool names_in_folder(const std::string& folder, std::string_view part, std::vector<std::string>& names) {
     names.clear();
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
     if (!listing) return false;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != ".." && name.find(part) != std::string_view::npos) names.emplace_back(name);
     }
     return true;
 }

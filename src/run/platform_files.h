@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Opens `path` for reading; -1 when it cannot be opened or is a directory.
@@ -52,9 +53,9 @@ std::string host_name();
 // another user runs.
 bool process_running(long pid);
 
-// The names in the folder `folder` (without "." and ".."); false when it
-// cannot be read.
-bool names_in_folder(const std::string& folder, std::vector<std::string>& names);
+// The names in the folder `folder` that hold `part` (without "." and
+// ".."); false when it cannot be read.
+bool names_in_folder(const std::string& folder, std::string_view part, std::vector<std::string>& names);
 
 // The size in bytes of the file open as `fd`; -1 when it is not known.
 std::int64_t open_file_size(int fd);

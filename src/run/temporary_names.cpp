@@ -104,12 +104,10 @@ int remove_leftovers(const std::string& target) {
     if (host == unknown_host) return 0;
     const std::string folder(folder_of(target));
     std::vector<std::string> names;
-    if (!names_in_folder(folder.empty() ? "." : folder, names)) return 0;
-    const std::string mark = ".tmp-" + host + "-";
+    if (!names_in_folder(folder.empty() ? "." : folder, ".tmp-" + host + "-", names)) return 0;
     const long own = process_number();
     int removed = 0;
     for (const std::string& name : names) {
-        if (name.find(mark) == std::string::npos) continue;
         const std::optional<long> pid = leftover_process(name, target, host);
         if (!pid || *pid == own || process_running(*pid)) continue;
         const std::string path = folder + name;

@@ -118,9 +118,14 @@ int main() {
     check(process_running(process_number()), "this process runs");
     check(!host_name().empty(), "the host has a name");
     std::vector<std::string> names;
-    check(names_in_folder(dir.string() + "/", names) && names == std::vector<std::string>{"b.txt"},
+    check(put(c, "third") && names_in_folder(dir.string() + "/", "", names) && names.size() == 2 &&
+              names[0] != names[1] && (names[0] == "b.txt" || names[0] == "c.txt") &&
+              (names[1] == "b.txt" || names[1] == "c.txt"),
           "a folder's names are listed");
-    check(!names_in_folder((dir / "absent").string(), names), "an absent folder is not listed");
+    check(names_in_folder(dir.string(), "c.", names) && names == std::vector<std::string>{"c.txt"},
+          "a folder's names that hold a part are listed");
+    check(remove_file(c.string().c_str()), "a file is removed again");
+    check(!names_in_folder((dir / "absent").string(), "", names), "an absent folder is not listed");
 #ifdef _WIN32
     // Windows gives processes numbers that are multiples of 4.
     check(!process_running(4001), "a process number no process has does not run");
