@@ -460,10 +460,14 @@ std::size_t delimiters_in_first_row(table_reader& t, char candidate, bool& whole
 // The byte-order mark and the delimiter, from the first bytes and the first row.
 bool start_table(table_reader& t) {
     t.started = true;
-    while (t.filled - t.start < 3 && !t.source_ended) {
+    while (t.filled - t.start < 4 && !t.source_ended) {
         if (!read_more(t)) return stop(t, table_fault::read_error, 1, 0);
     }
-    const std::string_view first(t.buffer.get() + t.start, std::min<std::size_t>(t.filled - t.start, 3));
+    const std::string_view first(t.buffer.get() + t.start, std::min<std::size_t>(t.filled - t.start, 4));
+    using namespace std::string_view_literals;
+    if (first.starts_with("\xFF\xFE\0\0"sv) || first.starts_with("\0\0\xFE\xFF"sv)) {
+        return stop(t, table_fault::utf32, 1, 0);
+    }
     if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF")) return stop(t, table_fault::utf16, 1, 0);
     if (first.starts_with("\xEF\xBB\xBF")) t.start += 3;
     t.line_ends_until = std::max(t.line_ends_until, t.start);

@@ -57,6 +57,7 @@ enum class table_fault {
     text_after_quote,    // something but blanks between a closing quote and the
                          // delimiter or line end: where that text stands, and its cell
     utf16,               // the input starts with a UTF-16 byte-order mark (FF FE or FE FF): line 1
+    utf32,               // the input starts with a UTF-32 byte-order mark (FF FE 00 00 or 00 00 FE FF): line 1
     nul_byte,            // a NUL byte: its line and cell
     empty,               // not a single row: line 0
     line_too_long,       // a row on one line longer than max_row_bytes: its line

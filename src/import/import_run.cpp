@@ -91,6 +91,13 @@ bool run_import(const command_options& options, text_output& console_out, run_fi
     if (options.json) files.json_name = derive_name_beside(files.data_name, ".json");
     // A direct analysis has no data file: its name goes nowhere.
     if (options.direct) files.data_name.clear();
+    // Windows would read or write a device, or refuse the name.
+    check_windows_name(ratings, "copy the table to another name");
+    const std::string_view remedy =
+        options.direct ? "copy the table to another name" : "name another data file with --output";
+    for (const std::string* name : {&files.data_name, &files.report_name, &files.json_name}) {
+        if (!name->empty()) check_windows_name(*name, remedy);
+    }
 
     imported_ratings imported;
     {
@@ -131,6 +138,7 @@ bool run_import(const command_options& options, text_output& console_out, run_fi
         // Nothing of the data file was made; its name is no output.
         files.data_file = output_file();
         files.data_name.clear();
+        files.earlier_data_name = derive_name_beside(ratings, ".in");
         put_text(console_out, summary);
         direct.table_name = ratings;
         direct.title = options.title ? *options.title : std::string(file_name);

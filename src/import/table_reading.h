@@ -330,6 +330,8 @@ inline void check_width(const message_start& m, const table_row& row, std::size_
             fail_at(m, e.line, e.column, "text after a closing quote");
         case table_fault::utf16:
             fail_table(m, "is UTF-16 text, save it as UTF-8");
+        case table_fault::utf32:
+            fail_table(m, "is UTF-32 text, save it as UTF-8");
         case table_fault::nul_byte:
             fail_at(m, e.line, e.column, "a NUL byte, this is not a text file");
         case table_fault::empty:

@@ -113,6 +113,8 @@ byte_order_mark take_byte_order_mark(text_input& in) {
         in.pos += 3;
         return byte_order_mark::utf8;
     }
+    using namespace std::string_view_literals;
+    if (start.starts_with("\xFF\xFE\0\0"sv) || start.starts_with("\0\0\xFE\xFF"sv)) return byte_order_mark::utf32;
     if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return byte_order_mark::utf16;
     return byte_order_mark::none;
 }

@@ -38,11 +38,11 @@ bool is_open(const text_input& in);
 void close_input(text_input& in);
 
 // The byte-order mark a data file may start with.
-enum class byte_order_mark { none, utf8, utf16 };
+enum class byte_order_mark { none, utf8, utf16, utf32 };
 
 // Looks at the first bytes of a file just opened: a UTF-8 byte-order mark
-// (EF BB BF) is taken, so reading goes on after it; a UTF-16 one (FF FE or
-// FE FF) is only reported.
+// (EF BB BF) is taken, so reading goes on after it; a UTF-32 one (FF FE 00
+// 00 or 00 00 FE FF) and a UTF-16 one (FF FE or FE FF) are only reported.
 byte_order_mark take_byte_order_mark(text_input& in);
 
 // Fills the buffer with the next bytes of the file, carriage returns dropped

@@ -17,6 +17,7 @@ inline constexpr std::string_view cannot_write_json = "Could not write the JSON 
 
 // The start of the data file.
 inline constexpr std::string_view utf16_data = "Data file is UTF-16 text, save it as UTF-8...";
+inline constexpr std::string_view utf32_data = "Data file is UTF-32 text, save it as UTF-8...";
 
 // The header.
 inline constexpr std::string_view no_title = "Title not found in input file...";
@@ -49,7 +50,7 @@ inline constexpr std::string_view imatrix_table_failure = "allocation failure 1 
 inline constexpr std::string_view imatrix_row_failure = "allocation failure 2 in imatrix()";
 
 inline constexpr std::array all = {
-    default_data_missing, data_missing, same_file, cannot_create, cannot_write, cannot_write_json, utf16_data,
+    default_data_missing, data_missing, same_file, cannot_create, cannot_write, cannot_write_json, utf16_data, utf32_data,
     no_title, bad_table, bad_categories, bad_raters, contingency_raters, bad_subjects,
     no_data, too_many_cells, bad_data, incomplete_data, too_many_subjects,
     subject_without_rating, one_category, one_rating_each, kappa_undefined,
@@ -72,6 +73,7 @@ inline constexpr std::array import_forms = {
     std::string_view("Data file '*' exists and was not written by an import: remove it or name another with --output..."),
     std::string_view("Data file '*' could not be written..."),
     std::string_view("Table '*' is UTF-16 text, save it as UTF-8..."),
+    std::string_view("Table '*' is UTF-32 text, save it as UTF-8..."),
     std::string_view("Table '*' is empty..."),
     std::string_view("Table '*' line *: a quote is not closed..."),
     std::string_view("Table '*' line *: text after a closing quote..."),
@@ -134,13 +136,16 @@ inline constexpr std::array import_forms = {
 
 // The messages about the outputs' names, in every run: a name held by a
 // file the program did not write, a temporary file that cannot be made, a
-// name taken during the run.
+// name taken during the run; in the Windows build a name that Windows does
+// not take as a file's, followed by what to do.
 inline constexpr std::array output_forms = {
     std::string_view("File '*' exists and is not a report of this program: move it away or name another output..."),
     std::string_view("File '*' exists and is not a JSON file of this program: move it away or name another output..."),
     std::string_view("Could not create a temporary file beside '*': is its folder writable?..."),
     std::string_view("File '*' appeared during the run and was not written by this program: it was left as it is..."),
     std::string_view("Could not put the output file '*' in place..."),
+    std::string_view("File '*' has a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension): *..."),
+    std::string_view("File '*' has '*', which Windows refuses in a file name: *..."),
 };
 
 // The further lines of an error block that say what became of an earlier

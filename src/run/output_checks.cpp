@@ -3,6 +3,8 @@
 
 #include "run/fatal_error.h"
 #include "run/messages.h"
+#include "run/report_name.h"
+#include "run/windows_names.h"
 
 namespace {
 
@@ -34,6 +36,22 @@ void check_report_name(run_files& files) {
 void check_json_name(run_files& files) {
     if (files.json_name.empty()) return;
     check_output_name(files.json, files.json_name, output_role::json, messages::cannot_write_json, "a JSON file");
+}
+
+void check_windows_name(const std::string& name, std::string_view remedy) {
+    if constexpr (native_path_rule != path_rule::windows) return;
+    const windows_name_check check = windows_name_fault_of(name);
+    switch (check.fault) {
+        case windows_name_fault::none:
+            return;
+        case windows_name_fault::device:
+            fatal_error("File " + quoted(name) +
+                        " has a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, "
+                        "with any extension): " + std::string(remedy) + "...");
+        case windows_name_fault::character:
+            fatal_error("File " + quoted(name) + " has " + quoted(std::string(1, check.character)) +
+                        ", which Windows refuses in a file name: " + std::string(remedy) + "...");
+    }
 }
 
 std::string temporary_file_message(const std::string& target) {

@@ -18,6 +18,12 @@ void check_report_name(run_files& files);
 // gives "Could not write the JSON file...".
 void check_json_name(run_files& files);
 
+// In the Windows build, ends the run when `name` (a file the run reads or
+// writes) is not a name Windows takes as a file's (run/windows_names.h),
+// with the message that names the rule and then `remedy`; elsewhere does
+// nothing.
+void check_windows_name(const std::string& name, std::string_view remedy);
+
 // The message for a temporary file that cannot be created beside `target`.
 std::string temporary_file_message(const std::string& target);
 

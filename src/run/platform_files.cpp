@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,9 +81,46 @@ int create_new_file(const char* path) {
     return ::_open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
+void keep_permissions(int, const char*) {}
+
 bool remove_file(const char* path) { return ::_unlink(path) == 0; }
 
 long process_number() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::string host_name() {
+    DWORD size = 0;
+    GetComputerNameExA(ComputerNameDnsHostname, nullptr, &size);
+    if (size == 0) return "";
+    std::string name(size, '\0');
+    if (GetComputerNameExA(ComputerNameDnsHostname, name.data(), &size) == 0) return "";
+    name.resize(size);
+    return name;
+}
+
+bool process_running(long pid) {
+    if (pid <= 0 || static_cast<unsigned long long>(pid) > MAXDWORD) return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // refused: it runs
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return !ended;
+}
+
+bool names_in_folder(const std::string& folder, std::string_view part, std::vector<std::string>& names) {
+    names.clear();
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        const std::string_view name = found.cFileName;
+        if (name != "." && name != ".." && name.find(part) != std::string_view::npos) names.emplace_back(name);
+    } while (FindNextFileA(search, &found) != 0);
+    FindClose(search);
+    return true;
+}
 
 std::int64_t open_file_size(int fd) {
     struct _stat64 status {};
@@ -188,9 +228,48 @@ std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n) {
 
 int create_new_file(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 
+void keep_permissions(int fd, const char* earlier) {
+    struct stat before {};
+    if (::lstat(earlier, &before) != 0 || !S_ISREG(before.st_mode)) return;
+    // The owner only where the user may give it (root); else the group
+    // alone, which a user may set to a group of theirs.
+    bool group_kept = ::fchown(fd, before.st_uid, before.st_gid) == 0 ||
+                      ::fchown(fd, static_cast<uid_t>(-1), before.st_gid) == 0;
+    struct stat now {};
+    if (!group_kept && ::fstat(fd, &now) == 0) group_kept = now.st_gid == before.st_gid;
+    mode_t mode = before.st_mode & 0777;
+    if (!group_kept) mode &= ~static_cast<mode_t>(0070);
+    ::fchmod(fd, mode);
+}
+
 bool remove_file(const char* path) { return ::unlink(path) == 0; }
 
 long process_number() { return static_cast<long>(::getpid()); }
+
+std::string host_name() {
+    // POSIX bounds a host name at HOST_NAME_MAX (255 at most); one byte more
+    // shows a name cut short, which is then not used.
+    std::string name(257, '\0');
+    if (::gethostname(name.data(), name.size() - 1) != 0) return "";
+    name.resize(name.find('\0'));
+    return name.size() < 256 ? name : "";
+}
+
+bool process_running(long pid) {
+    if (pid <= 0 || pid != static_cast<long>(static_cast<pid_t>(pid))) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool names_in_folder(const std::string& folder, std::string_view part, std::vector<std::string>& names) {
+    names.clear();
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing) return false;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && name.find(part) != std::string_view::npos) names.emplace_back(name);
+    }
+    return true;
+}
 
 std::int64_t open_file_size(int fd) {
     struct stat status {};

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // Opens `path` for reading; -1 when it cannot be opened or is a directory.
 int open_for_reading(const char* path);
@@ -25,11 +28,34 @@ std::ptrdiff_t write_bytes(int fd, const char* buffer, std::size_t n);
 // with errno EEXIST when the name is taken.
 int create_new_file(const char* path);
 
+// Gives the file open as `fd` the permission bits (read, write, execute
+// for the owner, the group and others) of the plain file `earlier` (not
+// followed through a link), and its owner and group as far as the user may
+// set them; where the group cannot be kept, the group has no access. No
+// file at `earlier`: nothing is changed (a new file has the mode the umask
+// gives). On Windows nothing is done: a file takes its access from its
+// folder there.
+void keep_permissions(int fd, const char* earlier);
+
 // Removes the file `path`; false when it could not be removed.
 bool remove_file(const char* path);
 
 // The number of this process, to keep the temporary names of two runs apart.
 long process_number();
+
+// The name of this host (the computer's network name); empty when it is
+// not known.
+std::string host_name();
+
+// True unless it is known that no process with the number `pid` runs (on
+// POSIX systems kill(pid, 0) fails with ESRCH; on Windows the process
+// cannot be opened as an unknown one, or it has ended). A process of
+// another user runs.
+bool process_running(long pid);
+
+// The names in the folder `folder` that hold `part` (without "." and
+// ".."); false when it cannot be read.
+bool names_in_folder(const std::string& folder, std::string_view part, std::vector<std::string>& names);
 
 // The size in bytes of the file open as `fd`; -1 when it is not known.
 std::int64_t open_file_size(int fd);

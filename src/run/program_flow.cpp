@@ -134,6 +134,13 @@ bool consoles_written(console& con) {
 
 void open_run_files(run_context& ctx, run_files& files) {
     ctx = run_context();
+    // The classic run's names (an import has checked its own): Windows would
+    // read or write a device, or refuse the name.
+    if (files.report.target.empty()) {
+        for (const std::string* name : {&files.data_name, &files.report_name, &files.json_name}) {
+            if (!name->empty()) check_windows_name(*name, "rename the data file");
+        }
+    }
     const std::string& read_name = files.data_file.temp_name.empty() ? files.data_name : files.data_file.temp_name;
     if (!open_input(ctx.in_file, read_name.c_str())) {
         fail_run(ctx, files.default_name ? messages::default_data_missing : messages::data_missing);
@@ -163,7 +170,9 @@ void read_input(run_context& ctx, run_files& files, bool keep_raters) {
     open_run_files(ctx, files);
     ctx.keep_raters = keep_raters;
     // A spreadsheet or an editor may start the file with a byte-order mark.
-    if (take_byte_order_mark(ctx.in_file) == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
+    const byte_order_mark mark = take_byte_order_mark(ctx.in_file);
+    if (mark == byte_order_mark::utf32) fail_run(ctx, messages::utf32_data);
+    if (mark == byte_order_mark::utf16) fail_run(ctx, messages::utf16_data);
     ctx.starts_like_table = starts_like_a_table(ctx.in_file);
     ctx.labels = labels_of_an_import(ctx.in_file);
     if (keep_raters) ctx.rater_names = raters_of_an_import(ctx.in_file);
@@ -299,6 +308,13 @@ int run_program(int argc, const char* const* argv, console& con) {
     close_run(ctx);
     if (failure_message.empty()) failure_message = put_outputs_in_place(files);
     int status = 0;
+    // A direct analysis's report beside a data file of an earlier import:
+    // a classic run of that data file would put the earlier report back.
+    if (failure_message.empty() && holds_import_data(files.earlier_data_name)) {
+        ctx.warnings.push_back("the earlier data file '" + console_safe(files.earlier_data_name) +
+                               "' belongs to an earlier import, not to this report: remove it, as a run of it would "
+                               "put the earlier report back");
+    }
     if (failure_message.empty()) {
         write_completion_line(con.out, ctx.out_name);
         for (const std::string& warning : ctx.warnings) put_text(con.err, "Warning: " + warning + "\n");

@@ -9,6 +9,7 @@
 #include "run/console_text.h"
 #include "run/interrupts.h"
 #include "run/report_name.h"
+#include "run/temporary_names.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ bool is_own_file(std::string_view start, output_role role) {
     if (role == output_role::data_file) return false;
     const std::string title_line = std::string(title_string) + "\r\n";
     return start.starts_with(title_line) || start.starts_with(json_start);
-}
-
-std::string temporary_name(const std::string& target, int attempt) {
-    const std::string suffix = ".tmp-" + std::to_string(process_number()) + "-" + std::to_string(attempt);
-    const std::string_view file = file_name_of(target);
-    const std::string_view directory = std::string_view(target).substr(0, target.size() - file.size());
-    const std::size_t room = longest_file_name - suffix.size();
-    std::string name(directory);
-    name += file.substr(0, room);
-    name += suffix;
-    return name;
 }
 
 }  // namespace
@@ -100,12 +90,16 @@ existing_file check_output(output_file& f, const std::string& target, output_rol
 
 int create_output(output_file& f) {
     discard_output(f);
-    // The process number keeps two runs apart, the counter a name left behind.
+    remove_leftovers(f.target);
+    // The host and the process number keep two runs apart, the counter a
+    // name left behind.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_name(f.target, attempt);
+        std::string name = temporary_name(f.target, this_host(), process_number(), attempt);
         track_temporary_file(name);
         const int fd = create_new_file(name.c_str());
         if (fd >= 0) {
+            // A replaced output keeps who may read it.
+            keep_permissions(fd, f.target.c_str());
             f.temp_name = std::move(name);
             f.created = true;
             return fd;
@@ -163,4 +157,9 @@ bool holds_ok_json(const std::string& name) {
     constexpr std::string_view ok_start = "{\"status\":\"ok\"";
     std::string start;
     return read_start(name, ok_start.size(), start) && start == ok_start;
+}
+
+bool holds_import_data(const std::string& name) {
+    std::string start;
+    return read_start(name, import_marker.size(), start) && is_import_marker(start);
 }

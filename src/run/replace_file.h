@@ -86,3 +86,7 @@ void discard_output(output_file& f);
 
 // True when the file `name` is a JSON file of a completed run (its status "ok").
 bool holds_ok_json(const std::string& name);
+
+// True when the plain file `name` (not a link) is a data file that an
+// import wrote (it begins with the marker line).
+bool holds_import_data(const std::string& name);

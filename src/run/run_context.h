@@ -19,6 +19,9 @@ struct run_files {
     std::string report_name;     // the report file
     bool default_name = false;   // the data file is agreon.in, named by no argument
     std::string json_name;       // the JSON file of --json, or empty
+    // A table analysed directly: the name its data file would have, where
+    // an earlier import of a table of that name may have left one.
+    std::string earlier_data_name;
     std::vector<std::string> labels;  // an import's category labels, category 1 first
     std::size_t table_raters = 0;     // an import's raters where its table names them, else 0
     output_file data_file;       // an import's data file, read from its temporary file

@@ -50,6 +50,27 @@ std::size_t utf8_characters(std::string_view text) {
     return count;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at the start of `rest` (valid UTF-8)
+// when it is a character that reorders or breaks the text around it on a
+// terminal: a C1 control (U+0080 to U+009F), a bidirectional control
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) or the line
+// or paragraph separator (U+2028, U+2029); 0 otherwise.
+std::size_t hidden_character(std::string_view rest) {
+    const auto byte = [&rest](std::size_t i) { return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u; };
+    if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
+    if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+    if (byte(0) != 0xE2) return 0;
+    const unsigned second = byte(1);
+    const unsigned third = byte(2);
+    const bool shown = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE))) ||
+                       (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    return shown ? 3 : 0;
+}
+
+}  // namespace
+
 std::string console_safe(std::string_view text) {
     constexpr char hex[] = "0123456789ABCDEF";
     const bool utf8 = is_valid_utf8(text);
@@ -57,13 +78,12 @@ std::string console_safe(std::string_view text) {
     safe.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        // In UTF-8 a C1 control is the pair C2 80 to C2 9F; elsewhere the
-        // bytes 80 to 9F are what a terminal may take as C1 controls.
-        const bool c1_pair = utf8 && byte == 0xC2 && i + 1 < text.size() &&
-                             static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        // In text that is not UTF-8 the bytes 80 to 9F are what a terminal
+        // may take as C1 controls.
+        const std::size_t hidden = utf8 ? hidden_character(text.substr(i)) : 0;
         const bool control = byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80 && byte <= 0x9F);
-        if (c1_pair || control) {
-            const std::size_t count = c1_pair ? 2 : 1;
+        if (hidden > 0 || control) {
+            const std::size_t count = hidden > 0 ? hidden : 1;
             for (std::size_t k = 0; k < count; ++k) {
                 const auto b = static_cast<unsigned char>(text[i + k]);
                 safe += "\\x";

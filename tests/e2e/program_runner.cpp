@@ -119,11 +119,14 @@ started_program start_agreon(const fs::path& dir, const std::vector<std::string>
         // A group of its own, so that a kill at the time limit also reaches
         // whatever the program started.
         ::setpgid(0, 0);
-        // The test process may ignore SIGPIPE; the program starts with the
-        // default, and a write past the size limit ends it with SIGXFSZ
-        // unless it ignores that itself.
-        ::signal(SIGPIPE, SIG_DFL);
-        ::signal(SIGXFSZ, SIG_DFL);
+        // The test process may ignore SIGPIPE or others; the program starts
+        // with the defaults, and a write past the size limit ends it with
+        // SIGXFSZ unless it ignores that itself.
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+        for (int signal_number : setting.ignored_signals) ::signal(signal_number, SIG_IGN);
+        sigset_t none_blocked;
+        sigemptyset(&none_blocked);
+        ::sigprocmask(SIG_SETMASK, &none_blocked, nullptr);
         const char* out_name = setting.stdout_path.empty() ? out_path.c_str() : setting.stdout_path.c_str();
         int out = setting.stdout_gone ? pipe_without_reader() : ::open(out_name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = setting.stderr_gone ? pipe_without_reader()

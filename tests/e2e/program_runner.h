@@ -41,6 +41,10 @@ struct run_setting {
     std::string stdout_path;    // otherwise this file (a device such as /dev/full), when not empty
     bool stderr_gone = false;   // the same for the error stream
     unsigned long address_space = 0;  // a limit on its memory in bytes, 0 for none
+    // The program starts with every signal at its default action and none
+    // blocked, as from a terminal, except these, which it finds ignored (as
+    // under nohup or in a background job).
+    std::vector<int> ignored_signals;
     // Every run is bounded, so that a fault that loops fails its test instead
     // of hanging it or filling the disk.
     int time_limit_seconds = 10;            // killed (with its process group) after this

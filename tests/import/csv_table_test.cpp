@@ -46,6 +46,7 @@ const char* fault_name(table_fault f) {
         case table_fault::unterminated_quote: return "unterminated_quote";
         case table_fault::text_after_quote: return "text_after_quote";
         case table_fault::utf16: return "utf16";
+        case table_fault::utf32: return "utf32";
         case table_fault::nul_byte: return "nul_byte";
         case table_fault::empty: return "empty";
         case table_fault::line_too_long: return "line_too_long";
@@ -170,6 +171,9 @@ const table_case table_cases[] = {
     {"utf8_bom_only", "\xEF\xBB\xBF", 0, ',', {}, fault(table_fault::empty, 0, 0)},
     {"utf16_little_endian", "\xFF\xFE" "a\0,\0b\0"s, 0, ',', {}, fault(table_fault::utf16, 1, 0)},
     {"utf16_big_endian", "\xFE\xFF\0a\0,"s, ',', ',', {}, fault(table_fault::utf16, 1, 0)},
+    {"utf32_little_endian", "\xFF\xFE\0\0a\0\0\0"s, 0, ',', {}, fault(table_fault::utf32, 1, 0)},
+    {"utf32_big_endian", "\0\0\xFE\xFF\0\0\0a"s, 0, ',', {}, fault(table_fault::utf32, 1, 0)},
+    {"utf16_mark_alone", "\xFF\xFE"s, 0, ',', {}, fault(table_fault::utf16, 1, 0)},
     {"nul_in_plain_cell", "a,b\nc,d\0e\n"s, 0, ',', {{1, {"a", "b"}}}, fault(table_fault::nul_byte, 2, 2)},
     {"nul_in_quotes", "\"a\nb\0\"\n"s, 0, ',', {}, fault(table_fault::nul_byte, 2, 1)},
     {"nul_after_quote", "x,\"a\"\0\n"s, 0, ',', {}, fault(table_fault::nul_byte, 1, 2)},

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/platform_files.h"
 #include "run/report_name.h"
@@ -114,6 +115,21 @@ int main() {
     check(remove_file(c.string().c_str()) && !fs::exists(c), "a file is removed");
     check(!remove_file(c.string().c_str()), "removing an absent file fails");
     check(process_number() > 0, "the process has a number");
+    check(process_running(process_number()), "this process runs");
+    check(!host_name().empty(), "the host has a name");
+    std::vector<std::string> names;
+    check(put(c, "third") && names_in_folder(dir.string() + "/", "", names) && names.size() == 2 &&
+              names[0] != names[1] && (names[0] == "b.txt" || names[0] == "c.txt") &&
+              (names[1] == "b.txt" || names[1] == "c.txt"),
+          "a folder's names are listed");
+    check(names_in_folder(dir.string(), "c.", names) && names == std::vector<std::string>{"c.txt"},
+          "a folder's names that hold a part are listed");
+    check(remove_file(c.string().c_str()), "a file is removed again");
+    check(!names_in_folder((dir / "absent").string(), "", names), "an absent folder is not listed");
+#ifdef _WIN32
+    // Windows gives processes numbers that are multiples of 4.
+    check(!process_running(4001), "a process number no process has does not run");
+#endif
 
     // The rename that never replaces: it takes a free name, and leaves a
     // name that a file holds as it is, with EEXIST.
