@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/program_runner.h"
+#include "support/test_files.h"
+
 namespace {
 
 struct rounding_case {
@@ -59,6 +62,38 @@ TEST(ShowsTenDigits, EitherRoundingOnlyOfAnExactTie) {
     for (const rounding_case& c : rounding_cases) {
         EXPECT_EQ(shows_ten_digits(c.shown, c.value, c.as), c.accepted) << c.what << ": " << c.shown;
     }
+}
+
+// `text` with the one `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A counts table analysed directly (the file of fuzz/regressions whose Pe is
+// a tie): category totals 15, 9, 9, 7 of 40 ratings give Pe = 436 / 1600 =
+// 0.2725, the rows' agreeing pairs Po = 48 / 120 = 0.4 and k = 0.1275 / 0.7275
+// = 0.17526.
+TEST(CompareJsonWithReport, DirectResultsTakeEitherRoundingOfATieOnly) {
+    temp_dir dir;
+    write_file(dir.path / "t.csv",
+               "a,b,c,d\n0,0,4,0\n0,1,0,3\n1,0,2,1\n1,1,1,1\n1,1,2,0\n1,3,0,0\n2,1,0,1\n3,0,0,1\n3,1,0,0\n3,1,0,0\n");
+    const program_result run =
+        run_agreon(dir.path, {"--import", "t.csv", "--layout", "counts", "--direct", "--json", "--ci"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = read_file(dir.path / "t.out");
+    const std::string json = read_file(dir.path / "t.json");
+    ASSERT_EQ(compare_json_with_report(json, report), "");
+    const std::string down = "Pe = 0.272\r\n";
+    const std::string up = "Pe = 0.273\r\n";
+    const bool shown_down = report.find(down) != std::string::npos;
+    ASSERT_TRUE(shown_down || report.find(up) != std::string::npos) << "Pe is not shown as either rounding of 0.2725";
+    EXPECT_EQ(compare_json_with_report(json, replaced(report, shown_down ? down : up, shown_down ? up : down)), "");
+    EXPECT_NE(compare_json_with_report(json, replaced(report, "Pe = 0.27", "Pe = 0.28")), "");
+    EXPECT_NE(compare_json_with_report(json, replaced(report, "Po = 0.400", "Po = 0.401")), "");
+    EXPECT_NE(compare_json_with_report(json, replaced(report, "k = 0.175", "k = 0.176")), "");
 }
 
 }  // namespace
