@@ -2,6 +2,7 @@
 #include "e2e/json_check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,32 +53,79 @@ std::string compare_values(const json& a, const json& e, const std::string& wher
 }
 
 std::string format(const char* spec, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, spec, value);
+    const int length = std::snprintf(nullptr, 0, spec, value);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, spec, value);
     return text;
 }
 
-// A classic value: the float that the JSON's shortest decimal names.
-double stored(const json& v) { return static_cast<float>(v.get<double>()); }
+const char* spec_of(shown_as as) { return as == shown_as::fixed3 ? "%.3f" : "%.3G"; }
 
-// The p-value as the report prints it, with "<" on the floor.
-std::string p_text(const json& object) {
-    return (object["p_floor"].get<bool>() ? "<" : "") + format("%.3G", stored(object["p"]));
+}  // namespace
+
+bool shows_ten_digits(const std::string& shown, double value, shown_as as) {
+    const char* spec = spec_of(as);
+    if (shown == format(spec, value)) return true;
+    if (!std::isfinite(value)) return false;
+    // The ten digits that the JSON file holds, d.ddddddddd x 10^exponent: a
+    // decimal of ten digits comes back from the nearest double, so they are
+    // the ten digits of `value`.
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 9).ptr;
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    const std::size_t e = written.find('e');
+    std::string digits;
+    for (const char c : written.substr(0, e)) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    int exponent = 0;
+    std::from_chars(written.data() + e + (written[e + 1] == '+' ? 2 : 1), end, exponent);
+    // The last digit shown stands for 10^last, the last of the ten for
+    // 10^(exponent - 9); `below` of the ten lie below the last shown.
+    const int last = as == shown_as::fixed3 ? -3 : exponent - 2;
+    const int below = last - (exponent - 9);
+    if (below > 0) {
+        // Only a tie of the last digit shown, 5 and then zeros, leaves the
+        // rounding open; one that starts above the ten digits is 0.
+        const std::size_t n = static_cast<std::size_t>(below);
+        if (n > digits.size() || digits.substr(digits.size() - n) != "5" + std::string(n - 1, '0')) return false;
+        const double quarter = std::pow(10.0, last) / 4;
+        return shown == format(spec, value - quarter) || shown == format(spec, value + quarter);
+    }
+    if (below == 0) return false;
+    // The ten digits end above the last digit shown: the report may show
+    // the rounding of any number within half a unit of their last.
+    char* stop = nullptr;
+    const double number = std::strtod(shown.c_str(), &stop);
+    if (shown.empty() || *stop != '\0' || format(spec, number) != shown) return false;
+    return std::fabs(number - value) <= (std::pow(10.0, exponent - 9) + std::pow(10.0, last)) / 2;
 }
 
-std::string fixed3(const json& v, bool classic) {
-    if (v.is_null()) return "-";
-    return format("%.3f", classic ? stored(v) : v.get<double>());
-}
+namespace {
 
-// A new value as the report may show it: the JSON holds it to 10
-// significant digits, so near a tie of the third decimal (0.5125) the
-// report's rounding of the full double may go either way.
-bool shows_value(const std::string& shown, const json& v) {
+// How the JSON file holds a number that the report shows.
+enum class held {
+    float_shortest,   // a classic 32-bit value: the float that its shortest decimal names
+    double_shortest,  // a classic value kept in double: its shortest decimal
+    ten_digits,       // a direct analysis's or an interval section's value: 10 significant digits
+};
+
+// Whether the report's `shown` is the JSON's `v` as the report rounds it.
+bool shows(const std::string& shown, const json& v, held h, shown_as as) {
     if (v.is_null()) return shown == "-";
     const double x = v.get<double>();
-    return shown == format("%.3f", x) || shown == format("%.3f", x + 1e-9 * std::fabs(x)) ||
-           shown == format("%.3f", x - 1e-9 * std::fabs(x));
+    switch (h) {
+        case held::float_shortest: return shown == format(spec_of(as), static_cast<float>(x));
+        case held::double_shortest: return shown == format(spec_of(as), x);
+        case held::ten_digits: return shows_ten_digits(shown, x, as);
+    }
+    return false;
+}
+
+// The p-value as the report prints it, with "<" on the floor.
+bool shows_p(const std::string& shown, const json& object, held h) {
+    const std::string_view floor = object["p_floor"].get<bool>() ? "<" : "";
+    return shown.starts_with(floor) && shows(shown.substr(floor.size()), object["p"], h, shown_as::general3);
 }
 
 std::vector<std::string> words_of(const std::string& line) {
@@ -433,13 +482,26 @@ std::string compare_json_with_report(const std::string& text, const std::string&
     auto expect = [&d](const std::string& got, const std::string& want, const std::string& what) {
         if (d.empty() && got != want) d = what + ": the report shows " + got + ", the JSON " + want;
     };
+    auto expect_number = [&d](const std::string& shown, const json& v, held h, const std::string& what) {
+        if (d.empty() && !shows(shown, v, h, shown_as::fixed3)) d = what + ": the report shows " + shown + ", the JSON " + v.dump();
+    };
+    auto expect_p = [&d](const std::string& shown, const json& object, held h, const std::string& what) {
+        if (d.empty() && !shows_p(shown, object, h)) d = what + ": the report shows " + shown + ", the JSON " + object["p"].dump();
+    };
+    // A direct analysis holds its results to ten digits, the classic run
+    // its 32-bit values and Po exactly.
+    const bool direct = doc["analysis"] == "direct";
+    const held results_held = direct ? held::ten_digits : held::float_shortest;
     const json& o = doc["overall"];
-    expect(value_after(report, "Overall proportion of observed agreement:"), format("%.3f", o["po"].get<double>()), "Po");
-    expect(value_after(report, "Overall proportion of chance-expected:"), fixed3(o["pe"], true), "Pe");
-    expect(value_after(report, "Overall value of kappa:"), fixed3(o["kappa"], true), "k");
-    expect(value_after(report, "Kappa Standard Error (H0: K=0):"), fixed3(o["se0"], true), "s.e.0(k)");
-    expect(value_after(report, "Critical ratio:"), fixed3(o["z"], true), "z");
-    expect(value_after(report, "p-value:"), p_text(o), "p");
+    // The kappas as the results section shows them, overall last.
+    std::vector<std::string> results_kappa;
+    expect_number(value_after(report, "Overall proportion of observed agreement:"), o["po"],
+                  direct ? held::ten_digits : held::double_shortest, "Po");
+    expect_number(value_after(report, "Overall proportion of chance-expected:"), o["pe"], results_held, "Pe");
+    expect_number(value_after(report, "Overall value of kappa:"), o["kappa"], results_held, "k");
+    expect_number(value_after(report, "Kappa Standard Error (H0: K=0):"), o["se0"], results_held, "s.e.0(k)");
+    expect_number(value_after(report, "Critical ratio:"), o["z"], results_held, "z");
+    expect_p(value_after(report, "p-value:"), o, results_held, "p");
     const json& categories = doc["category"];
     const bool table = categories.size() > 2;
     const auto results = report.find("*** Results ***");
@@ -452,15 +514,17 @@ std::string compare_json_with_report(const std::string& text, const std::string&
             at == std::string::npos ? std::vector<std::string>{}
                                     : words_of(report.substr(at + 1 + label.size(), end - at - 1 - label.size()));
         if (w.size() != 4) return "no category line " + label;
-        expect(w[0], fixed3(c["kappa"], true), label + " kappa");
-        expect(w[1], fixed3(c["se0"], true), label + " s.e.0");
-        expect(w[2], fixed3(c["z"], true), label + " z");
-        expect(w[3], p_text(c), label + " p");
+        expect_number(w[0], c["kappa"], results_held, label + " kappa");
+        expect_number(w[1], c["se0"], results_held, label + " s.e.0");
+        expect_number(w[2], c["z"], results_held, label + " z");
+        expect_p(w[3], c, results_held, label + " p");
+        results_kappa.push_back(w[0]);
     }
+    results_kappa.push_back(value_after(report, "Overall value of kappa:"));
     const interval_section section = read_section(report);
     if (!section.found) return d;
-    auto expect_new = [&d](const std::string& shown, const json& v, const std::string& what) {
-        if (d.empty() && !shows_value(shown, v)) d = what + ": the report shows " + shown + ", the JSON " + v.dump();
+    auto expect_new = [&expect_number](const std::string& shown, const json& v, const std::string& what) {
+        expect_number(shown, v, held::ten_digits, what);
     };
     // The lines in their fixed order: the categories (three or more), the
     // overall kappa, the other coefficients.
@@ -520,7 +584,7 @@ std::string compare_json_with_report(const std::string& text, const std::string&
             shown.insert(section.notes.at(n));
         }
         std::set<std::string> reasons = reasons_of(e["note"]);
-        if (lines[i].kappa && line.numbers[0] != fixed3(e["kappa"], true)) reasons.insert(precision_note);
+        if (lines[i].kappa && line.numbers[0] != results_kappa[i]) reasons.insert(precision_note);
         if (shown != reasons) d = label + ": the notes referred to are not the JSON's reasons " + e["note"].dump();
     }
     if (d.empty() && report.find("% interval", report.find("*** Confidence intervals ***")) == std::string::npos) {

@@ -20,9 +20,25 @@ std::string compare_json(const std::string& actual, const std::string& expected)
 // keys: those it holds must be there, with their values; others may be.
 std::string compare_json_part(const std::string& actual, const std::string& expected);
 
+// How the report rounds a number: printf's "%.3f" (the results and
+// interval sections) or "%.3G" (the p-values).
+enum class shown_as { fixed3, general3 };
+
+// Whether the report may show as `shown` a double that the JSON file holds
+// as `value`, written with 10 significant digits. The report rounds the
+// full double, so `shown` is the rounding of `value` itself; only where the
+// ten digits are exactly a tie of the last digit shown (0.0725000000 for
+// fixed3, 0.0123500000 for general3) may it be the rounding on either side.
+// A value that merely lies near a tie (0.0725000001) has one rounding.
+// Where the ten digits end above the last digit shown (fixed3 from 10^7
+// on), `shown` may be the rounding of any number within half a unit of the
+// tenth digit.
+bool shows_ten_digits(const std::string& shown, double value, shown_as as);
+
 // Empty when every number that the report prints in its results section
 // (and in its interval section, when it has one) is what the JSON document
-// `json` holds, formatted as the report formats it, and every line of the
+// `json` holds, formatted as the report formats it (a classic value exactly,
+// one held to ten digits as shows_ten_digits says), and every line of the
 // interval section refers to the notes that give the JSON's reasons (and,
 // for a kappa shown differently from the results section, to the note on
 // the two); otherwise what differs.
