@@ -233,10 +233,8 @@ void keep_permissions(int fd, const char* earlier) {
     if (::lstat(earlier, &before) != 0 || !S_ISREG(before.st_mode)) return;
     // The owner only where the user may give it (root); else the group
     // alone, which a user may set to a group of theirs.
-    bool group_kept = ::fchown(fd, before.st_uid, before.st_gid) == 0 ||
-                      ::fchown(fd, static_cast<uid_t>(-1), before.st_gid) == 0;
-    struct stat now {};
-    if (!group_kept && ::fstat(fd, &now) == 0) group_kept = now.st_gid == before.st_gid;
+    const bool group_kept = ::fchown(fd, before.st_uid, before.st_gid) == 0 ||
+                            ::fchown(fd, static_cast<uid_t>(-1), before.st_gid) == 0;
     mode_t mode = before.st_mode & 0777;
     if (!group_kept) mode &= ~static_cast<mode_t>(0070);
     ::fchmod(fd, mode);

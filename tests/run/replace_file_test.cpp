@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/replace_file.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,6 +134,41 @@ TEST(OutputFile, DiscardedOrDestroyedLeavesNoTemporaryFile) {
     }
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+// A user who replaces an output whose group is not one of theirs cannot
+// keep that group: the new file's group then gets no access, so that the
+// earlier group's permissions do not pass to the user's own group.
+TEST(OutputFile, AGroupThatCannotBeKeptGetsNoAccess) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root makes the files of another user and group";
+    constexpr uid_t user = 4321;
+    constexpr gid_t users_group = 4321;
+    constexpr gid_t other_group = 8765;
+    temp_dir dir;
+    fs::permissions(dir.path, fs::perms::all);
+    const fs::path target = dir.path / "x.out";
+    write_file(target, title + "\r\nan earlier report\r\n");
+    ASSERT_EQ(::chown(target.c_str(), user, other_group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    // The user replaces it in a process of their own.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(users_group) != 0 || ::setuid(user) != 0) ::_exit(2);
+        output_file f;
+        if (check_output(f, target.string(), output_role::report) != existing_file::own) ::_exit(3);
+        const int fd = create_output(f);
+        if (fd < 0) ::_exit(4);
+        struct stat status {};
+        const bool as_meant = ::fstat(fd, &status) == 0 && status.st_gid == users_group &&
+                              (status.st_mode & 07777) == 0604 && status.st_uid == user;
+        ::close(fd);
+        ::_exit(as_meant ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not owner 4321, group 4321 and mode 0604; 2 to 4: the set-up failed";
 }
 
 }  // namespace
