@@ -93,7 +93,7 @@
 
 #include <cstdint>
 
-#include "stats/resampling.h"
+#include "stats/random_generator.h"
 
 // A uniform double in [0, 1) from one output of `g`, as above.
 double uniform_unit(xoshiro256ss& g);

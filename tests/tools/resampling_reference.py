@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The draws of the subject bootstrap (src/stats/resampling.h) computed a
+"""The draws of the subject bootstrap (src/stats/resampling.h, src/stats/random_generator.h) computed a
 second time from the published descriptions of the algorithms, for the
 expected figures of tests/stats/resampling_test.cpp. Standard library only.
 
