@@ -432,6 +432,15 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
         const auto at = std::lower_bound(out.group_ratings.begin(), out.group_ratings.end(), n);
         out.group.push_back(static_cast<std::uint32_t>(at - out.group_ratings.begin()));
     }
+    // Where the categories times the rows are many, a category's
+    // acceleration is summed over its own rows and the groups' rest (every
+    // row holds a subject or more there: a row of none would leave the
+    // acceleration undefined, which the rows one by one find).
+    const bool every_row_held = std::all_of(out.times.begin(), out.times.end(), [](std::int64_t t) { return t >= 1; });
+    if (k_ * rows > many_category_rows && every_row_held) {
+        out.group_times.assign(out.group_ratings.size(), 0);
+        for (std::size_t i = 0; i < rows; ++i) out.group_times[out.group[i]] += out.times[i];
+    }
     const bool none = s.subjects <= 1;  // no subject left: every value undefined
 
     // The categories' own values, in the rows' order.

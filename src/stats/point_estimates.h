@@ -86,6 +86,10 @@ struct leave_one_out_values {
     // Each row's number of ratings, as its place in `group_ratings`.
     std::vector<std::uint32_t> group;
     std::vector<std::int64_t> group_ratings;
+    // The subjects of each group's rows where the categories times the rows
+    // pass many_category_rows (a category's acceleration is then summed by
+    // groups, jackknife_column); empty otherwise.
+    std::vector<std::int64_t> group_times;
     // The table's sums the shared values come from.
     std::int64_t total = 0;
     std::int64_t subjects = 0;
