@@ -21,11 +21,13 @@ inline double to_double(__int128 v) {
     return v >= low && v <= high ? static_cast<double>(static_cast<std::int64_t>(v)) : static_cast<double>(v);
 }
 
-// Past this many categories times distinct rows, the sums over the
-// categories of every row take the rows' cells and one term per block of
-// rows with the same number of ratings instead of a term per row: their
-// memory and time follow the cells. Below it they run over every row, in
-// the order (and to the bits) they always had.
+// Past this many categories times distinct rows, the sums over the rows
+// for each category take the rows' cells and one term per block of rows
+// with the same number of ratings instead of a term per row, and the
+// jackknife's sums over the categories for each row the row's cells and
+// the shared terms between them at once: their memory and time follow the
+// cells. Below it they run over every row and category, in the order (and
+// to the bits) they always had.
 inline constexpr std::size_t many_category_rows = std::size_t{1} << 20;
 
 // A cell of a row that is not 0.

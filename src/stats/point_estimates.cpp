@@ -493,6 +493,11 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
     __int128 cohen_chance = 0;
     for (std::size_t k = 0; k < s.first.size(); ++k) cohen_chance += static_cast<__int128>(s.first[k]) * s.second[k];
 
+    // Where the categories times the rows are many, a row's sums over the
+    // categories take the shared terms between its own categories as
+    // differences of those sums (O(cells) a row, within a few roundings of
+    // the terms summed one by one, not to their bits); otherwise one by one.
+    const bool grouped = k_ * rows > many_category_rows;
     // The terms every row shares, and their sums before each category:
     // Gwet's (the table less one subject: n = N - 1 for every row), and
     // Conger's for the rows of the raters at hand (set below).
@@ -599,6 +604,13 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
             pair_chance = conger_before[k];
             for (std::size_t m = 0; m <= cells.size(); ++m) {
                 const std::size_t own = m < cells.size() ? static_cast<std::size_t>(cells[m].category) : k_;
+                if (grouped) {
+                    // The shared terms up to the next own category at once.
+                    sum_pi2 += pi2_before[own] - pi2_before[k];
+                    rest_fleiss += fleiss_before[own] - fleiss_before[k];
+                    pair_chance += conger_before[own] - conger_before[k];
+                    k = own;
+                }
                 for (; k < own; ++k) {
                     sum_pi2 += pi2_terms[k];
                     rest_fleiss += fleiss_terms[k];

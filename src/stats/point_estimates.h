@@ -130,7 +130,11 @@ public:
     // estimates with `kept` set (k + 8 of them) are stored; the same
     // doubles as values_without gives, in O(q) a row at most (the terms
     // the rows share formed once, for Conger's kappa once per set of
-    // raters) and O(cells) for the kappas of the categories.
+    // raters) and O(cells) for the kappas of the categories. Where the
+    // categories times the rows pass many_category_rows, AC1's, Fleiss'
+    // and Conger's sums over the categories take O(cells) a row too, and
+    // their values are within a few roundings of values_without's (1e-12
+    // relative), no longer its bits.
     void jackknife(std::span<const std::size_t> count_row, const std::vector<bool>& kept,
                    leave_one_out_values& out) const;
 
