@@ -128,7 +128,7 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
     // block for its cells of 0: where the categories times the rows are
     // many, its terms are reserved for those, so that the memory follows
     // the cells; otherwise for every row (the fewest instructions).
-    const bool many = k * rows > (std::size_t{1} << 20);
+    const bool many = k * rows > many_category_rows;
     std::vector<std::size_t> category_entries;
     if (many) {
         std::size_t blocks = 0;

@@ -180,7 +180,7 @@ std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_ro
 }
 
 leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i) {
-    std::vector<double> shared;
+    jackknife_shared shared;
     const jackknife_column c = jackknife_of(v, e, shared);
     const auto own = std::lower_bound(c.own_rows.begin(), c.own_rows.end(), i);
     const double value = own != c.own_rows.end() && *own == i
@@ -189,19 +189,23 @@ leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e
     return {std::isfinite(value) ? std::optional<double>(value) : std::nullopt, v.times[i]};
 }
 
-jackknife_column jackknife_of(const leave_one_out_values& j, std::size_t e, std::vector<double>& shared) {
+jackknife_column jackknife_of(const leave_one_out_values& j, std::size_t e, jackknife_shared& shared) {
     const std::size_t k = j.category_total.size();
     if (e >= k) {
         // Every row has a value of its own.
         const std::vector<double>& values = j.after[e - k];
-        return {j.times, j.every_row, values, {}, {}};
+        return {j.times, j.every_row, values, {}, {}, {}};
     }
-    shared_category_values(j, e, shared);
-    const std::span<const std::size_t> rows(j.own_rows);
-    const std::span<const double> values(j.own_values);
-    const std::size_t first = j.own_first[e];
-    const std::size_t count = j.own_first[e + 1] - first;
-    return {j.times, rows.subspan(first, count), values.subspan(first, count), j.group, shared};
+    shared_category_values(j, e, shared.values);
+    const std::span<const std::size_t> rows = std::span<const std::size_t>(j.own_rows).subspan(
+        j.own_first[e], j.own_first[e + 1] - j.own_first[e]);
+    const std::span<const double> values =
+        std::span<const double>(j.own_values).subspan(j.own_first[e], rows.size());
+    shared.weights.assign(j.group_times.begin(), j.group_times.end());
+    if (!shared.weights.empty()) {
+        for (const std::size_t i : rows) shared.weights[j.group[i]] -= j.times[i];
+    }
+    return {j.times, rows, values, j.group, shared.values, shared.weights};
 }
 
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
@@ -285,7 +289,7 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
     out.level = settings.level;
     out.resampled_rows = values.resampled_rows;
     out.rater_rows_resampled = values.rater_rows_resampled;
-    std::vector<double> shared;
+    jackknife_shared shared;
     const auto interval_of = [&](std::size_t e) {
         if (!values.kept[e]) {
             // As bootstrap_interval gives it for an undefined estimate.

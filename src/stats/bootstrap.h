@@ -94,9 +94,18 @@ struct bootstrap_values {
 // The jackknife value of kept estimate `e` for resampled row `i`.
 leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i);
 
+// What the column of a category refers to, formed when it is read: each
+// group's shared value, and where the sums are grouped
+// (leave_one_out_values::group_times) the subjects of the group's rows
+// without a rating in the category.
+struct jackknife_shared {
+    std::vector<double> values;
+    std::vector<std::int64_t> weights;
+};
+
 // The jackknife values of kept estimate `e`, for bootstrap_interval;
-// `shared` holds the values the column refers to and must outlive it.
-jackknife_column jackknife_of(const leave_one_out_values& v, std::size_t e, std::vector<double>& shared);
+// `shared` holds what the column refers to and must outlive it.
+jackknife_column jackknife_of(const leave_one_out_values& v, std::size_t e, jackknife_shared& shared);
 
 // The replicates of `counts` (and `raters`, which must hold the same
 // subjects, or none) by `settings`, and the jackknife, of the estimates

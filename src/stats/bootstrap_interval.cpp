@@ -78,9 +78,18 @@ double adjusted_level(double z0, double acceleration, double z) {
     return normal_cdf(z0 + shifted / denominator);
 }
 
-// f(value, times) for each row of `c` in the rows' order.
+// f(value, times) for each row of `c` in the rows' order; with the groups'
+// weights, for each own row in the rows' order, then for each group that
+// keeps a row, with its weight.
 template <class F>
 void for_each_value(const jackknife_column& c, F f) {
+    if (!c.group_weight.empty()) {
+        for (std::size_t m = 0; m < c.own_rows.size(); ++m) f(c.own_values[m], c.times[c.own_rows[m]]);
+        for (std::size_t g = 0; g < c.group_weight.size(); ++g) {
+            if (c.group_weight[g] > 0) f(c.shared[g], c.group_weight[g]);
+        }
+        return;
+    }
     const std::size_t rows = c.times.size();
     std::size_t i = 0;
     for (std::size_t m = 0; m <= c.own_rows.size(); ++m) {
@@ -167,7 +176,7 @@ bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::opt
         times.push_back(v.times);
         own.push_back(v.value ? *v.value : std::numeric_limits<double>::quiet_NaN());
     }
-    return bootstrap_interval(estimate, values, {times, rows, own, {}, {}}, level);
+    return bootstrap_interval(estimate, values, {times, rows, own, {}, {}, {}}, level);
 }
 
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const double> replicates,

@@ -106,19 +106,25 @@ std::vector<std::string> bootstrap_note_texts(const bootstrap_intervals& b);
 // rows - 1 (rows = times.size()), row i weighted by times[i]: the rows in
 // `own_rows` (ascending) have the values `own_values` of their own; every
 // other row i has shared[group[i]], the value of its group (rows that
-// leave the estimate the same value). NaN: undefined.
+// leave the estimate the same value). NaN: undefined. Where
+// `group_weight` is given (one per group: the subjects of the group's rows
+// that are not in `own_rows`), the acceleration's sums take the own rows
+// one by one, then each group at once, in O(own rows + groups) instead of
+// O(rows): the same sums, in another order.
 struct jackknife_column {
     std::span<const std::int64_t> times;
     std::span<const std::size_t> own_rows;
     std::span<const double> own_values;
     std::span<const std::uint32_t> group;
     std::span<const double> shared;
+    std::span<const std::int64_t> group_weight;
 };
 
 // The two intervals of `estimate` at `level` percent from its `replicates`
 // (a non-finite one is undefined) and its jackknife `leave_one_out` values
 // over the distinct rows (no row: no BCa, as for an undefined value). The
-// acceleration's sums run over the rows in their order. Never throws other
+// acceleration's sums run over the rows in their order, or grouped where
+// the column gives its groups' weights. Never throws other
 // than std::bad_alloc.
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const double> replicates,
                                        const jackknife_column& leave_one_out, double level);

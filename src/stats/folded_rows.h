@@ -14,6 +14,15 @@
 #include "stats/sparse_rows.h"
 #include "stats/wide_integer.h"
 
+// Past this many categories times distinct rows, the sums over the rows
+// for each category take the rows' cells and one term per block of rows
+// with the same number of ratings instead of a term per row, and the
+// jackknife's sums over the categories for each row the row's cells and
+// the shared terms between them at once: their memory and time follow the
+// cells. Below it they run over every row and category, in the order (and
+// to the bits) they always had.
+inline constexpr std::size_t many_category_rows = std::size_t{1} << 20;
+
 // A cell of a row that is not 0.
 struct rated_cell {
     std::int32_t category = 0;  // j, 0-based

@@ -440,6 +440,15 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
         const auto at = std::lower_bound(out.group_ratings.begin(), out.group_ratings.end(), n);
         out.group.push_back(static_cast<std::uint32_t>(at - out.group_ratings.begin()));
     }
+    // Where the categories times the rows are many, a category's
+    // acceleration is summed over its own rows and the groups' rest (every
+    // row holds a subject or more there: a row of none would leave the
+    // acceleration undefined, which the rows one by one find).
+    const bool every_row_held = std::all_of(out.times.begin(), out.times.end(), [](std::int64_t t) { return t >= 1; });
+    if (k_ * rows > many_category_rows && every_row_held) {
+        out.group_times.assign(out.group_ratings.size(), 0);
+        for (std::size_t i = 0; i < rows; ++i) out.group_times[out.group[i]] += out.times[i];
+    }
     const bool none = s.subjects <= 1;  // no subject left: every value undefined
 
     // The categories' own values, in the rows' order.
@@ -492,6 +501,11 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
     __int128 cohen_chance = 0;
     for (std::size_t k = 0; k < s.first.size(); ++k) cohen_chance += static_cast<__int128>(s.first[k]) * s.second[k];
 
+    // Where the categories times the rows are many, a row's sums over the
+    // categories take the shared terms between its own categories as
+    // differences of those sums (O(cells) a row, within a few roundings of
+    // the terms summed one by one, not to their bits); otherwise one by one.
+    const bool grouped = k_ * rows > many_category_rows;
     // The terms every row shares, and their sums before each category:
     // Gwet's (the table less one subject: n = N - 1 for every row), and
     // Conger's for the rows of the raters at hand (set below).
@@ -598,6 +612,13 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
             pair_chance = conger_before[k];
             for (std::size_t m = 0; m <= cells.size(); ++m) {
                 const std::size_t own = m < cells.size() ? static_cast<std::size_t>(cells[m].category) : k_;
+                if (grouped) {
+                    // The shared terms up to the next own category at once.
+                    sum_pi2 += pi2_before[own] - pi2_before[k];
+                    rest_fleiss += fleiss_before[own] - fleiss_before[k];
+                    pair_chance += conger_before[own] - conger_before[k];
+                    k = own;
+                }
                 for (; k < own; ++k) {
                     sum_pi2 += pi2_terms[k];
                     rest_fleiss += fleiss_terms[k];

@@ -86,6 +86,10 @@ struct leave_one_out_values {
     // Each row's number of ratings, as its place in `group_ratings`.
     std::vector<std::uint32_t> group;
     std::vector<std::int64_t> group_ratings;
+    // The subjects of each group's rows where the categories times the rows
+    // pass many_category_rows (a category's acceleration is then summed by
+    // groups, jackknife_column); empty otherwise.
+    std::vector<std::int64_t> group_times;
     // The table's sums the shared values come from.
     std::int64_t total = 0;
     std::int64_t subjects = 0;
@@ -126,7 +130,11 @@ public:
     // estimates with `kept` set (k + 8 of them) are stored; the same
     // doubles as values_without gives, in O(q) a row at most (the terms
     // the rows share formed once, for Conger's kappa once per set of
-    // raters) and O(cells) for the kappas of the categories.
+    // raters) and O(cells) for the kappas of the categories. Where the
+    // categories times the rows pass many_category_rows, AC1's, Fleiss'
+    // and Conger's sums over the categories take O(cells) a row too, and
+    // their values are within a few roundings of values_without's (1e-12
+    // relative), no longer its bits.
     void jackknife(std::span<const std::size_t> count_row, const std::vector<bool>& kept,
                    leave_one_out_values& out) const;
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -396,6 +397,77 @@ TEST(SubjectBootstrap, JackknifeOverManyRows) {
         ASSERT_TRUE(v.value && expected[overall_index()]) << "row " << i;
         EXPECT_NEAR(*v.value, *expected[overall_index()], 1e-12) << "row " << i;
     }
+}
+
+// The acceleration of estimate e's jackknife values, summed row by row in
+// extended precision.
+double extended_acceleration(const leave_one_out_values& v, std::size_t e) {
+    long double weight = 0;
+    long double weighted = 0;
+    for (std::size_t i = 0; i < v.times.size(); ++i) {
+        const leave_one_out_value value = jackknife_value(v, e, i);
+        weight += static_cast<long double>(value.times);
+        weighted += static_cast<long double>(value.times) * static_cast<long double>(value.value.value());
+    }
+    const long double mean = weighted / weight;
+    long double squares = 0;
+    long double cubes = 0;
+    for (std::size_t i = 0; i < v.times.size(); ++i) {
+        const leave_one_out_value value = jackknife_value(v, e, i);
+        const long double d = mean - static_cast<long double>(value.value.value());
+        squares += static_cast<long double>(value.times) * d * d;
+        cubes += static_cast<long double>(value.times) * d * d * d;
+    }
+    return static_cast<double>(cubes / (6 * squares * std::sqrt(squares)));
+}
+
+// Past many_category_rows a category's mean and acceleration are summed
+// over its own rows and each group's other rows at once: within 1e-12 of
+// the same sums in extended precision, and the same BCa limits as the sums
+// row by row. Those carry the rounding of thousands of terms (up to 5e-11
+// relative here), the grouped sums that of the few rows that are not a
+// group's.
+TEST(SubjectBootstrap, GroupedAccelerationAsRowByRow) {
+    constexpr int k = 300;
+    std::mt19937_64 g(2027u);
+    std::uniform_int_distribution<int> category(0, k - 1);
+    std::vector<std::vector<std::int32_t>> rows;
+    for (int s = 0; s < 3600; ++s) {
+        // 2, 3 or 4 ratings: three groups of rows.
+        std::vector<std::int32_t> row(k, 0);
+        for (int r = 0; r < 2 + s % 3; ++r) ++row[static_cast<std::size_t>(category(g))];
+        rows.push_back(row);
+        if (s % 7 == 0) rows.push_back(row);  // rows of two subjects
+    }
+    const folded_rows counts = fold_rows(rows, k);
+    ASSERT_GT(k * counts.rows.size(), many_category_rows);
+    const bootstrap_values values = bootstrap_replicates(counts, nullptr, {200, 11, 95});
+    ASSERT_EQ(values.leave_one_out.group_times.size(), 3u);
+    int accelerations = 0;
+    int limits = 0;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(k); ++j) {
+        if (!values.kept[j]) continue;
+        jackknife_shared shared;
+        const jackknife_column grouped = jackknife_of(values.leave_one_out, j, shared);
+        ASSERT_EQ(grouped.group_weight.size(), 3u);
+        jackknife_column by_row = grouped;
+        by_row.group_weight = {};
+        const bootstrap_intervals got = bootstrap_interval(*values.estimates[j], values.replicates[j], grouped, 95);
+        const bootstrap_intervals expected = bootstrap_interval(*values.estimates[j], values.replicates[j], by_row, 95);
+        ASSERT_EQ(got.has_constants, expected.has_constants) << "category " << j;
+        if (!expected.has_constants) continue;
+        ++accelerations;
+        const double reference = extended_acceleration(values.leave_one_out, j);
+        EXPECT_NEAR(got.acceleration, reference, 1e-12 * std::fabs(reference)) << "category " << j;
+        EXPECT_NEAR(expected.acceleration, reference, 1e-10 * std::fabs(reference)) << "category " << j;
+        EXPECT_EQ(got.has_bca, expected.has_bca) << "category " << j;
+        if (!expected.has_bca) continue;
+        ++limits;
+        EXPECT_EQ(got.bca_lower, expected.bca_lower) << "category " << j;
+        EXPECT_EQ(got.bca_upper, expected.bca_upper) << "category " << j;
+    }
+    EXPECT_GT(accelerations, k / 2);
+    EXPECT_GT(limits, k / 2);
 }
 
 // Each replicate's values are those of the whole functions on the rows it

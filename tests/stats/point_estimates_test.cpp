@@ -389,4 +389,57 @@ TEST(PointEstimates, LeaveOneOutOverManyCategories) {
     for (std::size_t e = 0; e < estimates_after_categories; ++e) EXPECT_GT(seen.defined[e], 100) << estimate_names[e];
 }
 
+// Past many_category_rows the jackknife sums AC1's, Fleiss' and Conger's
+// terms over the categories between a row's own categories as differences
+// of their running sums: within 1e-12 of values_without's (the terms one by
+// one), by counts and by three raters, over subjects of two and three
+// ratings.
+TEST(PointEstimates, JackknifeOverManyCategoriesTimesRows) {
+    std::mt19937_64 g(2718u);
+    table t;
+    t.categories = 300;
+    t.raters = 3;
+    std::uniform_int_distribution<int> code(1, t.categories);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int s = 0; s < 4000; ++s) {
+        const auto first = static_cast<std::int16_t>(code(g));
+        t.codes.push_back(first);
+        t.codes.push_back(u(g) < 0.5 ? first : static_cast<std::int16_t>(code(g)));
+        t.codes.push_back(s % 9 == 0 ? 0 : static_cast<std::int16_t>(code(g)));
+        t.times.push_back(1 + s % 2);
+    }
+    const folded_rows counts = counts_of(t);
+    const rater_rows raters = raters_of(t);
+    const std::size_t k = static_cast<std::size_t>(t.categories);
+    for (const bool by_raters : {false, true}) {
+        const std::string what = by_raters ? "by raters" : "by counts";
+        const std::size_t rows = by_raters ? raters.rows.size() : counts.rows.size();
+        ASSERT_GT(k * rows, many_category_rows) << what;
+        const std::vector<std::size_t> count_row =
+            by_raters ? count_rows_of(counts, raters) : std::vector<std::size_t>();
+        point_estimates sums(counts, by_raters ? &raters : nullptr);
+        sums.sum_rows(times_of(counts), times_of(raters));
+        leave_one_out_values jackknife;
+        sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), jackknife);
+        tally seen;
+        std::vector<std::optional<double>> expected;
+        for (std::size_t i = 0; i < rows; i += 7) {
+            sums.values_without(by_raters ? count_row[i] : i, i, expected);
+            std::vector<std::optional<double>> got;
+            for (std::size_t e = 0; e < k + estimates_after_categories; ++e) {
+                got.push_back(jackknife_value(jackknife, e, i).value);
+            }
+            expect_near(got, expected, k, what + ", row " + std::to_string(i));
+            if (testing::Test::HasFailure()) return;
+            seen.count(expected, k);
+        }
+        for (const bootstrap_estimate e : {bootstrap_estimate::gwet_ac1, bootstrap_estimate::fleiss_subject_weighted}) {
+            EXPECT_GT(seen.defined[static_cast<std::size_t>(e)], 500) << what << ", " << estimate_names[static_cast<std::size_t>(e)];
+        }
+        if (by_raters) {
+            EXPECT_GT(seen.defined[static_cast<std::size_t>(bootstrap_estimate::conger)], 500) << what;
+        }
+    }
+}
+
 }  // namespace
