@@ -147,6 +147,12 @@ void forget_temporary_file(const std::string& name) {
     if (at != files.end()) files.erase(at);
 }
 
+bool is_temporary_file(const std::string& name) {
+    list_guard guard;
+    const std::vector<std::string>& files = temporary_files();
+    return std::find(files.begin(), files.end(), name) != files.end();
+}
+
 void hold_interrupts() {
 #ifdef _WIN32
     held.store(true);
