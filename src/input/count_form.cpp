@@ -11,7 +11,8 @@
 
 void read_data(run_context& ctx) {
     ctx.counts = imatrix(ctx.n_subjects, ctx.n_categories);
-    std::fill(ctx.counts.cells.begin(), ctx.counts.cells.end(), 0);
+    // The count form sets every cell; the others add up ratings from zero.
+    if (ctx.table_type != 2) std::fill(ctx.counts.cells.begin(), ctx.counts.cells.end(), 0);
     switch (ctx.table_type) {
         case 1: read_contingency_form(ctx); break;
         case 2: read_count_form(ctx); break;

@@ -72,33 +72,41 @@ void on_stop(int) {
 // SIGABRT) stay crashes with their core dumps. SIGPIPE and SIGXFSZ are
 // ignored instead: a console that has gone away or a file-size limit makes
 // a write fail.
-struct stop_signal_list {
-    std::vector<int> numbers;
-    sigset_t set;
-    stop_signal_list() {
-        numbers = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr int named_stop_signals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef __linux__
-        // Linux's own that end a process: elsewhere SIGIO is ignored by default.
-        numbers.insert(numbers.end(), {SIGIO, SIGPWR, SIGSTKFLT});
+    // Linux's own that end a process: elsewhere SIGIO is ignored by default.
+    SIGIO, SIGPWR, SIGSTKFLT,
 #endif
-#ifdef SIGRTMIN
-        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) numbers.push_back(signal_number);
-#endif
-        sigemptyset(&set);
-        for (int signal_number : numbers) sigaddset(&set, signal_number);
-    }
 };
 
-const stop_signal_list& stop_signals() {
-    static const stop_signal_list list;
-    return list;
+// Calls `action` with each stop signal: the named ones, then the real-time
+// signals.
+template <typename Action>
+void for_each_stop_signal(Action action) {
+    for (int signal_number : named_stop_signals) action(signal_number);
+#ifdef SIGRTMIN
+    const int last = SIGRTMAX;
+    for (int signal_number = SIGRTMIN; signal_number <= last; ++signal_number) action(signal_number);
+#endif
+}
+
+// The set of the stop signals, made once.
+const sigset_t& stop_signals() {
+    static const sigset_t set = [] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for_each_stop_signal([&signals](int signal_number) { sigaddset(&signals, signal_number); });
+        return signals;
+    }();
+    return set;
 }
 
 // The stop signals wait while the list changes; a stop that came meanwhile
 // takes effect once the change is whole.
 struct list_guard {
     sigset_t before;
-    list_guard() { sigprocmask(SIG_BLOCK, &stop_signals().set, &before); }
+    list_guard() { sigprocmask(SIG_BLOCK, &stop_signals(), &before); }
     ~list_guard() { sigprocmask(SIG_SETMASK, &before, nullptr); }
     list_guard(const list_guard&) = delete;
     list_guard& operator=(const list_guard&) = delete;
@@ -116,20 +124,20 @@ void prepare_interrupts() {
 #else
     struct sigaction action {};
     action.sa_handler = on_stop;
-    action.sa_mask = stop_signals().set;  // one stop at a time
+    action.sa_mask = stop_signals();  // one stop at a time
     // A signal that the caller had ignored (nohup, a background job) stays
     // ignored, as it always was; SIGINT, SIGTERM and SIGHUP are caught
     // whatever the caller did. The signals wait meanwhile: one that comes
     // before an ignored signal's disposition is put back is dropped, as it
     // would have been.
     sigset_t before_mask;
-    sigprocmask(SIG_BLOCK, &stop_signals().set, &before_mask);
-    for (int signal_number : stop_signals().numbers) {
-        struct sigaction before {};
-        if (sigaction(signal_number, &action, &before) != 0) continue;
+    sigprocmask(SIG_BLOCK, &stop_signals(), &before_mask);
+    for_each_stop_signal([&action](int signal_number) {
+        struct sigaction before;
+        if (sigaction(signal_number, &action, &before) != 0) return;
         const bool first_three = signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP;
         if (!first_three && before.sa_handler == SIG_IGN) sigaction(signal_number, &before, nullptr);
-    }
+    });
     sigprocmask(SIG_SETMASK, &before_mask, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
@@ -147,10 +155,16 @@ void forget_temporary_file(const std::string& name) {
     if (at != files.end()) files.erase(at);
 }
 
+bool is_temporary_file(const std::string& name) {
+    list_guard guard;
+    const std::vector<std::string>& files = temporary_files();
+    return std::find(files.begin(), files.end(), name) != files.end();
+}
+
 void hold_interrupts() {
 #ifdef _WIN32
     held.store(true);
 #else
-    sigprocmask(SIG_BLOCK, &stop_signals().set, nullptr);
+    sigprocmask(SIG_BLOCK, &stop_signals(), nullptr);
 #endif
 }

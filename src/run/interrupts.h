@@ -22,6 +22,8 @@ void prepare_interrupts();
 // forget_temporary_file is called for it.
 void track_temporary_file(const std::string& name);
 void forget_temporary_file(const std::string& name);
+// True while `name` is one of the run's temporary files, as tracked.
+bool is_temporary_file(const std::string& name);
 
 // From now to the end of the process a stop waits: it takes effect only
 // if the process was still running at its end, which it then is not.

@@ -14,7 +14,7 @@ std::string_view file_name_of(std::string_view path, path_rule rule) {
                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
         if (drive) start = 2;
     }
-    const std::size_t separator = path.find_last_of(rule == path_rule::windows ? "/\\" : "/");
+    const std::size_t separator = rule == path_rule::windows ? path.find_last_of("/\\") : path.rfind('/');
     if (separator != std::string_view::npos && separator + 1 > start) start = separator + 1;
     return path.substr(start);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "run/interrupts.h"
 #include "run/platform_files.h"
 #include "run/report_name.h"
 
@@ -108,9 +109,11 @@ int remove_leftovers(const std::string& target) {
     const long own = process_number();
     int removed = 0;
     for (const std::string& name : names) {
+        const std::string path = folder + name;
+        // Another output's temporary file of this run is passed over at once.
+        if (is_temporary_file(path)) continue;
         const std::optional<long> pid = leftover_process(name, target, host);
         if (!pid || *pid == own || process_running(*pid)) continue;
-        const std::string path = folder + name;
         name_status status;
         if (status_of_name(path.c_str(), false, status) && status.regular_file && !status.link &&
             remove_file(path.c_str())) {

@@ -58,6 +58,6 @@ void free_fvector(float_vector& v) { v = float_vector(); }
 
 void free_imatrix(int_matrix& m, std::int16_t rows) {
     (void)rows;  // all rows live in one block, given back at once
-    m.cells = std::vector<std::int16_t>();
+    m.cells = decltype(m.cells)();
     m.rows = std::vector<std::span<std::int16_t>>();
 }

@@ -4,15 +4,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 using int_vector = std::vector<std::int32_t>;
 using float_vector = std::vector<float>;
 
+// The allocator of a vector whose new elements are left unset when it
+// grows without a value given (resize(n)): the reading of the data file
+// writes the cells that it reads, and zeroes them first where it adds up.
+template <typename T>
+struct unset_allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = unset_allocator<U>;
+    };
+    unset_allocator() = default;
+    template <typename U>
+    unset_allocator(const unset_allocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A matrix of 16-bit counts: a row table whose entry i is row i.
 struct int_matrix {
-    std::vector<std::int16_t> cells;            // the rows, one after the other
+    std::vector<std::int16_t, unset_allocator<std::int16_t>> cells;  // the rows, one after the other
     std::vector<std::span<std::int16_t>> rows;  // the row table
 
     int_matrix() = default;
