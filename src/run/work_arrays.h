@@ -47,9 +47,9 @@ struct int_matrix {
     int_matrix& operator=(int_matrix&&) = default;
 };
 
-// n 32-bit integers, unset; fails with "allocation failure in ivector()".
+// n 32-bit integers, each 0; fails with "allocation failure in ivector()".
 int_vector ivector(std::int16_t n);
-// n 32-bit floats, unset; fails with "allocation failure in fvector()".
+// n 32-bit floats, each 0; fails with "allocation failure in fvector()".
 float_vector fvector(std::int16_t n);
 // rows x cols 16-bit cells, unset; fails with "allocation failure 1 in
 // imatrix()" for the row table and "allocation failure 2 in imatrix()" for
