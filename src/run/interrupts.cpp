@@ -117,6 +117,9 @@ struct list_guard {
 }  // namespace
 
 void prepare_interrupts() {
+    // The list is made here, before any handler can run, so that a handler
+    // never runs its first construction.
+    temporary_files();
 #ifdef _WIN32
     std::signal(SIGINT, on_stop);
     std::signal(SIGBREAK, on_stop);

@@ -113,7 +113,10 @@ int remove_leftovers(const std::string& target) {
         // Another output's temporary file of this run is passed over at once.
         if (is_temporary_file(path)) continue;
         const std::optional<long> pid = leftover_process(name, target, host);
-        if (!pid || *pid == own || process_running(*pid)) continue;
+        // A file named with this process's number that this run did not
+        // make is an earlier run's that had the same number (a container
+        // whose program is always process 1, say): it goes like the others.
+        if (!pid || (*pid != own && process_running(*pid))) continue;
         name_status status;
         if (status_of_name(path.c_str(), false, status) && status.regular_file && !status.link &&
             remove_file(path.c_str())) {

@@ -7,8 +7,9 @@
 // (shortened where the whole would pass the longest file name), the name
 // of the host that ran the program, the process number of the run and a
 // counter. A later run that writes the same output removes such a file
-// when its host is this host and no process with its number runs: no run
-// can own it then. Files of another host (a shared folder), of a process
+// when its host is this host and no process with its number runs, or the
+// number is the run's own and the run did not make the file: no run can
+// own it then. Files of another host (a shared folder), of another process
 // that runs, links and any other name are left as they are.
 #pragma once
 
@@ -36,6 +37,7 @@ std::optional<long> leftover_process(std::string_view file_name, const std::stri
 const std::string& this_host();
 
 // Removes the temporary files beside `target` that a run of this host left
-// behind whose process no longer runs: plain files only, never a link.
+// behind whose process no longer runs (or whose number is this run's and
+// which this run did not make): plain files only, never a link.
 // Gives how many were removed.
 int remove_leftovers(const std::string& target);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/program_runner.h"
+#include "run/interrupts.h"
 #include "run/platform_files.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -93,6 +96,27 @@ TEST(ProcessRunning, ThisProcessRunsAnEndedOneDoesNot) {
     EXPECT_TRUE(process_running(0));   // never taken as ended
     EXPECT_TRUE(process_running(-1));
     EXPECT_FALSE(host_name().empty());
+}
+
+// A leftover named with this process's number that this run did not make
+// is an earlier run's (the same number again, as in a container whose
+// program is always process 1): it is removed; this run's own temporary
+// file of another output is kept.
+TEST(RemoveLeftovers, AnEarlierRunWithThisProcessNumberLeavesNothing) {
+    const std::string& host = this_host();
+    if (host == "~") GTEST_SKIP() << "no host name";
+    temp_dir dir;
+    const std::string own = std::to_string(process_number());
+    const std::string target = (dir.path / "t.out").string();
+    const std::string earlier = target + ".tmp-" + host + "-" + own + "-0";
+    const std::string this_runs = target + ".tmp-" + host + "-" + own + "-1";
+    write_file(earlier, "left behind");
+    write_file(this_runs, "being written");
+    track_temporary_file(this_runs);
+    EXPECT_EQ(remove_leftovers(target), 1);
+    forget_temporary_file(this_runs);
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_EQ(read_file(this_runs), "being written");
 }
 
 }  // namespace
