@@ -34,8 +34,8 @@
 #include "e2e/json_check.h"
 #include "import/csv_table.h"
 #include "import/ratings_import.h"
-#include "run/fatal_error.h"
-#include "run/program_flow.h"
+#include "base/fatal_error.h"
+#include "app/program_flow.h"
 #include "support/run_contract.h"
 #include "support/test_files.h"
 

@@ -9,9 +9,9 @@
 
 #include <string_view>
 
-#include "import/import_marker.h"
+#include "datafile/import_marker.h"
 #include "import/imported_ratings.h"
-#include "run/text_output.h"
+#include "base/text_output.h"
 
 // Writes the data file of `ratings`, imported from `ratings_path`, with
 // `title` on its TITLE line.

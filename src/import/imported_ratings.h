@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/command_line.h"
+#include "app/command_line.h"
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"
 
@@ -88,3 +88,10 @@ inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN
 inline std::int64_t left_out_count(const imported_ratings& r) {
     return static_cast<std::int64_t>(r.left_out.size()) + r.left_out_unnamed;
 }
+
+// A table analysed without a data file, with what its report names.
+struct direct_table {
+    imported_ratings imported;  // direct: its analysis, categories, raters and counts
+    std::string table_name;     // RATINGS as the command line named it
+    std::string title;          // --title, or the file name of RATINGS
+};

@@ -15,8 +15,8 @@
 #include "import/count_layouts.h"
 #include "import/reading_signs.h"
 #include "import/table_reading.h"
-#include "run/fatal_error.h"
-#include "run/platform_files.h"
+#include "base/fatal_error.h"
+#include "base/platform_files.h"
 
 namespace {
 using namespace table_reading;

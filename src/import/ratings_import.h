@@ -16,7 +16,7 @@
 
 #include "import/csv_table.h"
 #include "import/imported_ratings.h"
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 // Reads the rows of `table` to their end and builds their ratings by
 // `options`: for the data file while the table fits one, otherwise (or

@@ -17,8 +17,8 @@
 
 #include "import/csv_table.h"
 #include "import/imported_ratings.h"
-#include "run/command_line.h"
-#include "run/fatal_error.h"
+#include "app/command_line.h"
+#include "base/fatal_error.h"
 
 namespace table_reading {
 

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/run_context.h"
+#include "datafile/run_context.h"
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "stats/other_coefficients.h"
-#include "stats/wide_integer.h"
+#include "stats/numeric/wide_integer.h"
 
 namespace {
 

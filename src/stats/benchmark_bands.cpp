@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "stats/normal_tail.h"
+#include "stats/numeric/normal_tail.h"
 
 namespace {
 

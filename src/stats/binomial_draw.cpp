@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "stats/correct_exp.h"
-#include "stats/portable_log.h"
+#include "stats/numeric/correct_exp.h"
+#include "stats/numeric/portable_log.h"
 
 namespace {
 

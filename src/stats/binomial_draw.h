@@ -6,7 +6,7 @@
 // bit, on every platform: every step is an IEEE 754 double operation
 // (+, -, *, / and sqrt, each rounded to nearest, no fused multiply-add) or
 // an integer one, and the logarithms and the exponential are the program's
-// own (stats/portable_log.h, stats/correct_exp.h), not the C library's.
+// own (stats/numeric/portable_log.h, stats/numeric/correct_exp.h), not the C library's.
 // What follows describes each step exactly enough for another program to
 // repeat the draws; tests/tools/binomial_reference.py is such a program.
 //

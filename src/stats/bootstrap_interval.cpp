@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "stats/normal_tail.h"
-#include "stats/portable_log.h"
+#include "stats/numeric/normal_tail.h"
+#include "stats/numeric/portable_log.h"
 
 namespace {
 

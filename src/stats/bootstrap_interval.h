@@ -32,7 +32,7 @@
 // "Equal" above, and the estimate inside an interval, are taken up to a
 // relative tie_tolerance: values equal as exact numbers come out of
 // different sums of the same terms and can differ in their last bits.
-// Phi is the program's normal_cdf (stats/normal_tail.h), Phi^-1 normal_quantile.
+// Phi is the program's normal_cdf (stats/numeric/normal_tail.h), Phi^-1 normal_quantile.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // subject i, t_j those of category j, M = T / N, U = sum_i 1 / n_i,
 // H = N / U, p_j = t_j / T, q_j = 1 - p_j. Every quantity that is a ratio
 // of whole numbers is formed from those whole numbers (in 128 bits, the
-// cubes of S2 in 192: stats/wide_integer.h):
+// cubes of S2 in 192: stats/numeric/wide_integer.h):
 //   N (M - 1) = T - N,
 //   p_j q_j = t_j (T - t_j) / T^2, S1 = (T^2 - sum_j t_j^2) / T^2,
 //   S2 = sum_j t_j (T - t_j) (T - 2 t_j) / T^3,
@@ -23,11 +23,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/text_output.h"
 #include "stats/folded_rows.h"
-#include "stats/normal_tail.h"
-#include "stats/results_section.h"
-#include "stats/wide_integer.h"
+#include "stats/numeric/normal_tail.h"
+#include "stats/numeric/wide_integer.h"
 
 namespace {
 
@@ -184,13 +182,4 @@ direct_results compute_direct_kappa(const folded_rows& f) {
     r.pe = 1 - s1;
     r.po = r.kappa[q] * s1 + r.pe;
     return r;
-}
-
-void write_direct_results(text_output& out, const direct_results& r) {
-    const std::size_t k = static_cast<std::size_t>(r.n_categories);
-    std::vector<shown_test> categories;
-    for (std::size_t j = 0; j < k; ++j) {
-        categories.push_back({r.kappa[j], r.se0[j], r.z[j], r.p[j], on_p_floor(r.p[j])});
-    }
-    write_results_text(out, categories, {r.kappa[k], r.se0[k], r.z[k], r.p[k], on_p_floor(r.p[k])}, r.po, r.pe);
 }

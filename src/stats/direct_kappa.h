@@ -46,8 +46,3 @@ direct_results compute_direct_kappa(const folded_rows& rows);
 // The floor of the p-values, and whether `p` stands on it (shown as "<").
 inline constexpr double direct_p_floor = 1e-9;
 inline bool on_p_floor(double p) { return p <= direct_p_floor; }
-
-// Writes the results section as the classic report lays it out (the
-// heading, the table of categories for three or more, Po, Pe, kappa, its
-// null standard error, z and p), from `r` (status `defined`).
-void write_direct_results(text_output& out, const direct_results& r);

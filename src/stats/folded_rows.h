@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "stats/sparse_rows.h"
-#include "stats/wide_integer.h"
+#include "stats/numeric/wide_integer.h"
 
 // Past this many categories times distinct rows, the sums over the rows
 // for each category take the rows' cells and one term per block of rows

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "run/messages.h"
-#include "run/run_context.h"
-#include "stats/extended.h"
+#include "base/messages.h"
+#include "datafile/run_context.h"
+#include "stats/numeric/extended.h"
 
 namespace {
 
 // Every intermediate result within one formula is carried in the extended
-// type X (see stats/extended.h); fl() marks where a value is stored as a
+// type X (see stats/numeric/extended.h); fl() marks where a value is stored as a
 // 32-bit float.
 template <class X>
 float fl(X value) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/work_arrays.h"
+#include "base/work_arrays.h"
 
 struct run_context;
 
@@ -40,7 +40,7 @@ kappa_results compute_kappa(const run_context& ctx);
 
 // compute_kappa over the extended type `Extended`: long double (only where it
 // is the x87 format) or soft_extended. The program uses the type of
-// stats/extended.h; the tests compare the two.
+// stats/numeric/extended.h; the tests compare the two.
 template <class Extended>
 kappa_results compute_kappa_over(const run_context& ctx);
 

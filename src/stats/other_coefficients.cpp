@@ -15,7 +15,7 @@
 
 #include "stats/folded_rows.h"
 #include "stats/interval_record.h"
-#include "stats/wide_integer.h"
+#include "stats/numeric/wide_integer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/command_line.h"
-#include "run/messages.h"
+#include "app/command_line.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "e2e/json_check.h"
 #include "e2e/program_runner.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace {
 

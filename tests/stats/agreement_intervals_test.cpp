@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_context.h"
+#include "datafile/run_context.h"
 #include "stats/kappa.h"
 #include "stats/folded_rows.h"
 #include "stats/other_coefficients.h"

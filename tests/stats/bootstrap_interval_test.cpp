@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stats/normal_tail.h"
+#include "stats/numeric/normal_tail.h"
 
 namespace {
 

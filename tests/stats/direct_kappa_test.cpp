@@ -7,6 +7,7 @@
 // with decimal at 60 digits, printed to 17 digits; p-values there are
 // 0.5 erfc(|z| / sqrt 2) in double.
 #include "stats/direct_kappa.h"
+#include "report/results_section.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/text_output.h"
+#include "base/text_output.h"
 #include "stats/agreement_intervals.h"
 #include "stats/folded_rows.h"
 #include "stats/interval_record.h"

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "stats/correct_exp.h"
+#include "stats/numeric/correct_exp.h"
 #include "stats/exp_sample.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_context.h"
+#include "datafile/run_context.h"
 #include "support/count_matrix.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/run_context.h"
+#include "datafile/run_context.h"
 
 // Sets the header values of `ctx` and its counts to `rows` (one row of
 // category counts per subject).

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "run/console_text.h"
-#include "run/messages.h"
+#include "base/console_text.h"
+#include "base/messages.h"
 
 namespace {
 

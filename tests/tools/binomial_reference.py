@@ -32,7 +32,7 @@ The generator and the uniform integers are those of resampling_reference.py.
 
 To give the same variates bit for bit, every operation is the double
 operation the header names, in its order, and the logarithm is the
-program's own (src/stats/portable_log.cpp: the series in
+program's own (src/stats/numeric/portable_log.cpp: the series in
 s = (m - 1) / (m + 1) after splitting x = m 2^e; log1p by the series in
 s = x / (2 + x)), repeated here step for step; the exponential is exp
 correctly rounded, from decimal at 60 digits (the program's correct_exp
