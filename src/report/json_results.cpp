@@ -11,6 +11,7 @@
 #include "datafile/run_context.h"
 #include "stats/agreement_intervals.h"
 #include "stats/benchmark_bands.h"
+#include "stats/estimate_list.h"
 #include "report/per_rater_section.h"
 #include "stats/direct_kappa.h"
 #include "stats/kappa.h"
@@ -198,16 +199,11 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
     const auto of = [b](const bootstrap_intervals bootstrap_results::*member) {
         return b != nullptr ? &(b->*member) : nullptr;
     };
-    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1, of(&bootstrap_results::gwet_ac1), scale, level);
-    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger, of(&bootstrap_results::brennan_prediger), scale,
-                    level);
-    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha, of(&bootstrap_results::krippendorff_alpha),
-                    scale, level);
-    put_coefficient(w, "percent_agreement", intervals.percent_agreement, of(&bootstrap_results::percent_agreement));
-    put_coefficient(w, "fleiss_subject_weighted", intervals.fleiss_subject_weighted,
-                    of(&bootstrap_results::fleiss_subject_weighted), scale, level);
-    put_coefficient(w, "cohen", intervals.cohen, of(&bootstrap_results::cohen), scale, level);
-    put_coefficient(w, "conger", intervals.conger, of(&bootstrap_results::conger), scale, level);
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.json_key.empty()) continue;
+        put_coefficient(w, entry.json_key, intervals.*entry.value, of(entry.resampled),
+                        entry.banded ? scale : benchmark_scale::none, level);
+    }
     close_object(w);
     if (scale != benchmark_scale::none) {
         put_key(w, "benchmark");
