@@ -13,12 +13,22 @@
 #include "report/per_rater_section.h"
 #include "stats/agreement_intervals.h"
 #include "stats/kappa.h"
+#include "stats/results_figures.h"
 #include "e2e/json_check.h"
 #include "support/count_matrix.h"
 
 namespace {
 
 using nlohmann::json;
+
+// The document of a classic run of `ctx`, as the program forms it.
+std::string classic_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
+                         const agreement_intervals& intervals, const std::vector<std::string>& labels) {
+    const json_head head{ctx.title_text, "classic",     ctx.table_type,
+                         ctx.n_raters,   ctx.n_subjects, intervals.most_ratings,
+                         ctx.warnings,   labels};
+    return results_json(names, head, classic_figures(classic, ctx.n_categories), intervals, {});
+}
 
 // A number of the document read back as the float it was written from.
 float as_float(const json& value) { return static_cast<float>(value.get<double>()); }
@@ -37,7 +47,7 @@ struct document_fixture {
         ctx.title_text = "Title: caf\xE9 \"A\"\x01";
         classic = compute_kappa(ctx);
         intervals = compute_agreement_intervals(ctx, classic, 95);
-        text = results_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels, {});
+        text = classic_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels);
         doc = json::parse(text);
     }
 };
@@ -183,7 +193,7 @@ TEST(ResultsJson, SeveralReasonsAreJoined) {
     EXPECT_EQ(check_against_schema(f.text), "");
     agreement_intervals both = f.intervals;
     both.overall = interval_estimate(-2, 0, 9, interval_factor(9, 95));
-    const json doc = json::parse(results_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}, {}));
+    const json doc = json::parse(classic_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}));
     EXPECT_EQ(doc["overall"]["note"], "standard error 0, the interval has zero width; "
                                       "the estimate is below -1, the lower end is not clipped at -1");
 }
