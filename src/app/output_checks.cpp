@@ -5,10 +5,9 @@
 #include "base/messages.h"
 #include "base/report_name.h"
 #include "base/windows_names.h"
+#include "base/words.h"
 
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // Takes `name` for the output `f` of `role`, or ends the run with
 // `directory_message` for a directory there and with the message that the
