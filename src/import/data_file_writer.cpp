@@ -17,7 +17,7 @@ constexpr std::size_t short_id_bytes = 64;
 
 // `text` with every control byte written as a blank.
 void put_clean(text_output& out, std::string_view text) {
-    const auto control = std::find_if(text.begin(), text.end(), is_control_byte);
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) { return is_control_byte(c); });
     if (control == text.end()) {
         put_raw(out, text);
         return;
