@@ -67,7 +67,7 @@ void check_data_file_name(int ratings_fd, const std::string& ratings, run_files&
         fatal_error("Data file " + quoted(files.data_name) +
                     " would be its own JSON file: give it another extension with --output...");
     }
-    const existing_file data_file = check_output(files.data_file, files.data_name, output_role::data_file);
+    const existing_file data_file = check_output(files.data_file, files.data_name, replaced_by_data_file);
     if (data_file == existing_file::directory || data_file == existing_file::foreign) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " exists and was not written by an import: remove it or name another with --output...");
