@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/interrupts.h"
+#include "base/process_ids.h"
 #include "base/report_name.h"
 #include "base/temporary_names.h"
 
