@@ -12,6 +12,7 @@
 #include "base/fatal_error.h"
 #include "base/messages.h"
 #include "base/text_output.h"
+#include "base/words.h"
 #include "import/imported_ratings.h"
 #include "report/direct_report.h"
 #include "stats/agreement_intervals.h"
@@ -19,7 +20,7 @@
 #include "stats/results_figures.h"
 
 std::string run_direct(const command_options& options, run_files& files, const direct_table& table) {
-    const std::string table_text = "Table '" + table.table_name + "'";
+    const std::string table_text = "Table " + quoted(table.table_name);
     std::string json_text;
     // The report's temporary file is made first, so that a run that fails
     // here says when an earlier run's report stays.
