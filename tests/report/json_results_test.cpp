@@ -12,6 +12,8 @@
 #include "datafile/run_context.h"
 #include "report/per_rater_section.h"
 #include "stats/agreement_intervals.h"
+#include "stats/direct_kappa.h"
+#include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "stats/results_figures.h"
 #include "e2e/json_check.h"
@@ -102,6 +104,27 @@ TEST(ResultsJson, ClassicValuesAreTheStoredFloats) {
     EXPECT_NEAR(o["z"].get<double>(), 5.167, 5e-4);
     EXPECT_NEAR(o["p"].get<double>(), 1.19e-07, 1e-9);
     EXPECT_EQ(o["p_floor"], false);
+}
+
+// The same table analysed directly: the results section's figures in
+// double to 10 significant digits, no data file form and no raters.
+TEST(ResultsJson, DirectFiguresWithTenDigits) {
+    document_fixture f(equal_four);
+    const direct_results direct = compute_direct_kappa(fold_rows(f.ctx.counts.rows, f.ctx.n_categories));
+    ASSERT_EQ(direct.status, kappa_status::defined);
+    const std::vector<std::string> labels = {"a", "b", "c"};
+    const json_head head{"TITLE: t", "direct", {}, {}, 10, 4, {}, labels};
+    const std::string text =
+        results_json({"", "t.out", "wide"}, head, direct_figures(direct), f.intervals, {});
+    const json doc = json::parse(text);
+    EXPECT_EQ(doc["analysis"], "direct");
+    EXPECT_TRUE(doc["table"].is_null());
+    EXPECT_TRUE(doc["raters"].is_null());
+    EXPECT_EQ(doc["category"][2]["label"], "c");
+    // Overall kappa 251/531 = 0.47269303201..., Po 0.65, Pe 0.33625 (fractions);
+    // the classic document gives the float 0.47269303 and Pe 0.33625001.
+    EXPECT_NE(text.find("\"po\":0.65,\"pe\":0.33625,\"kappa\":0.472693032,"), std::string::npos) << text;
+    EXPECT_EQ(check_against_schema(text), "");
 }
 
 TEST(ResultsJson, IntervalsWithTenDigits) {
