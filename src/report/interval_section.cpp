@@ -257,9 +257,10 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     put_raw(out, " degrees of freedom");
     // The estimates with degrees of freedom of their own, in one parenthesis.
     std::string own;
-    if (r.krippendorff_alpha.df != r.df) own = "alpha: " + std::to_string(r.krippendorff_alpha.df);
-    if (r.raters == 2 && r.cohen.df != r.df) {
-        own += (own.empty() ? "" : ", ") + std::string("Cohen: ") + std::to_string(r.cohen.df);
+    for (const estimate_entry& entry : estimate_list) {
+        const estimate& e = r.*entry.value;
+        if (entry.own_df.empty() || e.df == r.df || shown_line_name(entry, r) != entry.line_name) continue;
+        own += (own.empty() ? "" : ", ") + std::string(entry.own_df) + ": " + std::to_string(e.df);
     }
     if (!own.empty()) put_raw(out, " (" + own + ")");
     put_text(out, ", clipped to [-1, 1] (percent agreement to [0, 1]).\n");

@@ -32,27 +32,38 @@ struct estimate_entry {
     std::string_view line_name;  // its line in the interval section
     shown_line shown;
     bool banded;                 // it gets benchmark bands (--benchmark)
+    // Its name in the interval section's method line where its degrees of
+    // freedom are not those of the kappas; empty: always theirs.
+    std::string_view own_df;
     estimate agreement_intervals::*value;
     bootstrap_intervals bootstrap_results::*resampled;
 };
 
 inline constexpr std::array<estimate_entry, estimates_after_categories> estimate_list{{
-    {bootstrap_estimate::overall, "", "Kappa, overall", shown_line::always, true, &agreement_intervals::overall,
-     &bootstrap_results::overall},
-    {bootstrap_estimate::gwet_ac1, "gwet_ac1", "Gwet's AC1", shown_line::always, true, &agreement_intervals::gwet_ac1,
-     &bootstrap_results::gwet_ac1},
-    {bootstrap_estimate::brennan_prediger, "brennan_prediger", "Brennan-Prediger", shown_line::always, true,
+    // id, JSON key, line, shown, banded, own degrees of freedom, record, bootstrap
+    {bootstrap_estimate::overall, "", "Kappa, overall",
+     shown_line::always, true, "",
+     &agreement_intervals::overall, &bootstrap_results::overall},
+    {bootstrap_estimate::gwet_ac1, "gwet_ac1", "Gwet's AC1",
+     shown_line::always, true, "",
+     &agreement_intervals::gwet_ac1, &bootstrap_results::gwet_ac1},
+    {bootstrap_estimate::brennan_prediger, "brennan_prediger", "Brennan-Prediger",
+     shown_line::always, true, "",
      &agreement_intervals::brennan_prediger, &bootstrap_results::brennan_prediger},
-    {bootstrap_estimate::krippendorff_alpha, "krippendorff_alpha", "Krippendorff's alpha", shown_line::always, true,
+    {bootstrap_estimate::krippendorff_alpha, "krippendorff_alpha", "Krippendorff's alpha",
+     shown_line::always, true, "alpha",
      &agreement_intervals::krippendorff_alpha, &bootstrap_results::krippendorff_alpha},
-    {bootstrap_estimate::percent_agreement, "percent_agreement", "Percent agreement", shown_line::always, false,
+    {bootstrap_estimate::percent_agreement, "percent_agreement", "Percent agreement",
+     shown_line::always, false, "",
      &agreement_intervals::percent_agreement, &bootstrap_results::percent_agreement},
     {bootstrap_estimate::fleiss_subject_weighted, "fleiss_subject_weighted", "Fleiss, subject mean",
-     shown_line::ratings_vary, true, &agreement_intervals::fleiss_subject_weighted,
-     &bootstrap_results::fleiss_subject_weighted},
-    {bootstrap_estimate::cohen, "cohen", "Cohen's kappa", shown_line::two_raters, true, &agreement_intervals::cohen,
-     &bootstrap_results::cohen},
-    {bootstrap_estimate::conger, "conger", "Conger's kappa", shown_line::more_raters, true,
+     shown_line::ratings_vary, true, "",
+     &agreement_intervals::fleiss_subject_weighted, &bootstrap_results::fleiss_subject_weighted},
+    {bootstrap_estimate::cohen, "cohen", "Cohen's kappa",
+     shown_line::two_raters, true, "Cohen",
+     &agreement_intervals::cohen, &bootstrap_results::cohen},
+    {bootstrap_estimate::conger, "conger", "Conger's kappa",
+     shown_line::more_raters, true, "",
      &agreement_intervals::conger, &bootstrap_results::conger},
 }};
 
