@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/run_context.h"
 #include "base/text_output.h"
 #include "stats/agreement_intervals.h"
+#include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "stats/rater_agreement.h"
 #include "support/count_matrix.h"
@@ -34,12 +34,11 @@ std::string section_of(const agreement_intervals& r, const std::vector<std::stri
 // The counts name no raters: one line says so. Each category is rated by
 // 6 subjects or fewer, below the 32 that the coverage benchmark asks for.
 TEST(IntervalSection, ThreeCategories) {
-    run_context ctx;
-    set_counts(ctx, {{4, 0, 0}, {3, 1, 0}, {0, 4, 0}, {0, 3, 1}, {1, 1, 2},
-                     {0, 0, 4}, {2, 2, 0}, {0, 1, 3}, {4, 0, 0}, {1, 0, 3}});
-    const kappa_results classic = compute_kappa(ctx);
+    const count_matrix m = count_matrix_of({{4, 0, 0}, {3, 1, 0}, {0, 4, 0}, {0, 3, 1}, {1, 1, 2},
+                                            {0, 0, 4}, {2, 2, 0}, {0, 1, 3}, {4, 0, 0}, {1, 0, 3}});
+    const kappa_results classic = compute_kappa(m.counts.rows, m.n_categories);
     ASSERT_EQ(classic.status, kappa_status::defined);
-    agreement_intervals r = compute_agreement_intervals(ctx, classic, 95);
+    agreement_intervals r = compute_agreement_intervals(fold_rows(m.counts.rows, m.n_categories), classic, 95);
     raters_not_identified(r);
     EXPECT_EQ(section_of(r),
               with_crlf("*** Confidence intervals ***\n"
