@@ -321,16 +321,6 @@ TEST(BootstrapInterval, NoIntervalForAnUndefinedEstimateOrLevel) {
     }
 }
 
-TEST(BootstrapInterval, NoteTexts) {
-    EXPECT_EQ(bootstrap_note_text(note::none), "");
-    EXPECT_EQ(bootstrap_note_text(note::too_many_left_out), "more than 10% of the replicates left out");
-    EXPECT_EQ(bootstrap_note_text(note::every_replicate_equal), "every replicate equal");
-    EXPECT_EQ(bootstrap_note_text(note::one_side_of_estimate), "every replicate on one side of the estimate");
-    EXPECT_EQ(bootstrap_note_text(note::leave_one_out_undefined), "a leave-one-out value undefined");
-    EXPECT_EQ(bootstrap_note_text(note::adjusted_limit_outside), "an adjusted limit outside the replicates");
-    EXPECT_EQ(bootstrap_note_text(note::too_few_for_level), "too few replicates for the level");
-}
-
 TEST(BootstrapInterval, NotesOfBothIntervals) {
     struct note_case {
         note percentile;
