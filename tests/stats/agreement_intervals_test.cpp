@@ -19,6 +19,7 @@
 #include "stats/folded_rows.h"
 #include "stats/other_coefficients.h"
 #include "support/count_matrix.h"
+#include "support/dense_counts.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/numeric/normal_tail.h"
+#include "support/jackknife_rows.h"
 
 namespace {
 
