@@ -2,6 +2,7 @@
 // A count matrix of given rows, for the statistics tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
