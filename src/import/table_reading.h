@@ -19,6 +19,7 @@
 #include "import/imported_ratings.h"
 #include "app/command_line.h"
 #include "base/fatal_error.h"
+#include "base/words.h"
 
 namespace table_reading {
 
@@ -71,14 +72,6 @@ inline std::int32_t add_text(text_index& index, std::string_view text, std::int3
 }
 
 constexpr std::int32_t missing_value = -1;
-
-inline std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-inline std::string plural(std::int64_t n, std::string_view noun) {
-    std::string text = std::to_string(n) + " " + std::string(noun);
-    if (n != 1) text += "s";
-    return text;
-}
 
 // What every message of the import begins with.
 struct message_start {
@@ -309,7 +302,7 @@ inline std::vector<std::uint16_t> order_categories(label_set& set) {
 [[noreturn, gnu::noinline]] inline void fail_width(const message_start& m, const table_row& row, std::size_t width,
                                              bool long_layout, bool header) {
     fail_at(m, row.line, 0,
-            plural(static_cast<std::int64_t>(row.cells.size()), "cell") +
+            counted(static_cast<std::int64_t>(row.cells.size()), "cell") +
                 (long_layout ? " where the long layout has 3"
                              : (header ? " where the header has " : " where the first row has ") + std::to_string(width)));
 }
@@ -387,7 +380,7 @@ inline std::size_t column_named(const message_start& m, const table_row& first, 
     if (!number) fail_table(m, "has no column " + quoted(name) + " in its header for " + std::string(option));
     const std::size_t n = std::stoul(name);
     if (n > width) {
-        fail_table(m, "has " + plural(static_cast<std::int64_t>(width), "column") + ", none is number " + name + " for " +
+        fail_table(m, "has " + counted(static_cast<std::int64_t>(width), "column") + ", none is number " + name + " for " +
                           std::string(option));
     }
     return n - 1;
@@ -474,7 +467,7 @@ inline std::string direct_reason(const command_options& options, const table_siz
         return "a count of " + std::to_string(size.largest_count) + " is more than a data file holds (32767)";
     }
     if (size.subjects < min_subjects) {
-        return plural(size.subjects, "subject") + (size.subjects == 1 ? " is" : " are") +
+        return counted(size.subjects, "subject") + (size.subjects == 1 ? " is" : " are") +
                " fewer than a data file needs (10)";
     }
     return "";
@@ -550,7 +543,7 @@ inline std::string end_of_reading(const message_start& m, const command_options&
     if (size.categories > max_categories && !options.direct) fail_categories(m, static_cast<std::size_t>(size.categories));
     if (size.subjects == 0) fail_table(m, "has no subject with a rating");
     if (size.categories < min_categories) {
-        fail_table(m, "has " + std::to_string(size.categories) + (size.categories == 1 ? " category" : " categories") +
+        fail_table(m, "has " + counted(size.categories, "category", "categories") +
                           ", at least 2 are needed: name unused ones with --categories");
     }
     return direct_reason(options, size);
