@@ -15,7 +15,6 @@
 
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
-#include "stats/other_coefficients.h"
 #include "stats/pooled_kappa.h"
 #include "stats/numeric/wide_integer.h"
 
@@ -244,12 +243,4 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
 void kappa_intervals(const folded_rows& f, std::span<const double> shown_kappas, double level,
                      agreement_intervals& out) {
     kappa_intervals_shown(f, shown_kappas, level, out);
-}
-
-agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
-                                                double level) {
-    agreement_intervals out;
-    kappa_intervals(rows, classic, level, out);
-    other_coefficients(rows, out);
-    return out;
 }

@@ -19,6 +19,7 @@
 #include "stats/results_figures.h"
 #include "e2e/json_check.h"
 #include "support/count_matrix.h"
+#include "support/table_estimates.h"
 
 namespace {
 
