@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/analysis.h"
 
+#include <utility>
+
 #include "report/interval_section.h"
 #include "stats/folded_rows.h"
 #include "stats/other_coefficients.h"
@@ -12,7 +14,7 @@ extra_sections extra_sections_of(const command_options& options, const analysis&
             options.bootstrap > 0 ? &a.bootstrap : nullptr};
 }
 
-std::string analyse(const command_options& options, const folded_rows& counts, const rater_input& raters,
+std::string analyse(const command_options& options, const folded_rows& counts, rater_input raters,
                     const json_names& names, const json_head& head, const results_figures& figures, analysis& a) {
     if (options.intervals || options.json) {
         other_coefficients(counts, a.intervals);
@@ -20,7 +22,7 @@ std::string analyse(const command_options& options, const folded_rows& counts, c
             rater_kappas(*raters.rows, a.intervals);
             if (options.per_rater) {
                 a.raters.identified = true;
-                a.raters.names.assign(raters.names.begin(), raters.names.end());
+                a.raters.names = std::move(raters.names);
                 a.raters.results = per_rater(*raters.rows, true);
             }
         } else if (raters.why_not == estimate_note::too_many_raters) {

@@ -5,7 +5,6 @@
 // and the report's sections after the results section.
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,7 @@ struct text_output;
 // The raters of a table read.
 struct rater_input {
     const rater_rows* rows = nullptr;  // their ratings by rater, where they are identified
-    std::span<const std::string> names;  // one per rater with `rows`, for --per-rater
+    std::vector<std::string> names;  // one per rater with `rows`, for --per-rater
     // Without `rows`: why (raters_not_identified or too_many_raters) and,
     // for too many, their number.
     estimate_note why_not = estimate_note::raters_not_identified;
@@ -44,7 +43,7 @@ extra_sections extra_sections_of(const command_options& options, const analysis&
 // intervals of the kappas already in `a.intervals`); gives the JSON
 // document with --json (else "") from `names`, `head` and the results
 // section's `figures`.
-std::string analyse(const command_options& options, const folded_rows& counts, const rater_input& raters,
+std::string analyse(const command_options& options, const folded_rows& counts, rater_input raters,
                     const json_names& names, const json_head& head, const results_figures& figures, analysis& a);
 
 // Writes the sections after the results section that `options` ask for

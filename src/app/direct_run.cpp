@@ -43,7 +43,7 @@ std::string run_direct(const command_options& options, run_files& files, const d
             rater_input raters;
             if (imported.raters_known && analysis_of_table.has_raters) {
                 raters.rows = &analysis_of_table.raters;
-                raters.names = analysis_of_table.rater_names;
+                if (options.per_rater) raters.names = analysis_of_table.rater_names;
             } else if (imported.raters_known) {
                 // More than 25 raters, whose ratings are kept only for --per-rater.
                 raters.why_not = estimate_note::too_many_raters;

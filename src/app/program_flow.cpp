@@ -3,6 +3,8 @@
 
 #include <new>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -202,7 +204,6 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
         const folded_rows counts = fold_rows(ctx.counts.rows, ctx.n_categories);
         kappa_intervals(counts, results, options.level, a.intervals);
         std::optional<rater_rows> identified;
-        std::vector<std::string> names;
         rater_input raters;
         if (ctx.table_type == 2) {
             // An import names raters that the count form does not hold.
@@ -216,15 +217,14 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
             const std::size_t n = static_cast<std::size_t>(ctx.n_raters);
             const bool named = ctx.table_type != 1 && ctx.rater_names.size() == n;
             for (std::size_t g = 0; options.per_rater && g < n; ++g) {
-                names.push_back(named ? ctx.rater_names[g] : "Rater " + std::to_string(g + 1));
+                raters.names.push_back(named ? ctx.rater_names[g] : "Rater " + std::to_string(g + 1));
             }
-            raters.names = names;
         }
         const std::string_view layout = options.import_file ? layout_name(options.layout) : std::string_view();
         const json_head head{ctx.title_text, "classic",     ctx.table_type,
                              ctx.n_raters,   ctx.n_subjects, a.intervals.most_ratings,
                              ctx.warnings,   files.labels};
-        json_text = analyse(options, counts, raters, {files.data_name, ctx.out_name, layout}, head, figures, a);
+        json_text = analyse(options, counts, std::move(raters), {files.data_name, ctx.out_name, layout}, head, figures, a);
     }
     write_results(ctx.out_file, figures);
     write_analysis_sections(ctx.out_file, options, a, files.labels);
