@@ -408,14 +408,22 @@ std::string usage_text() {
     return text;
 }
 
-std::string_view layout_name(table_layout layout) {
-    switch (layout) {
-        case table_layout::wide: return "wide";
-        case table_layout::long_form: return "long";
-        case table_layout::counts: return "counts";
-        case table_layout::crosstab: return "crosstab";
-    }
-    return "wide";
+import_options import_options_of(const command_options& options) {
+    import_options o;
+    o.layout = options.layout;
+    o.id_column = options.id_column;
+    o.rater_column = options.rater_column;
+    o.label_column = options.label_column;
+    o.weight_column = options.weight_column;
+    o.rater_columns = options.rater_columns;
+    o.header = options.header;
+    o.no_header = options.no_header;
+    o.delimiter = options.delimiter;
+    o.missing = options.missing;
+    o.categories = options.categories;
+    o.direct = options.direct;
+    o.per_rater = options.per_rater;
+    return o;
 }
 
 std::string version_text() { return "agreon 1.0\n"; }

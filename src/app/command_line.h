@@ -15,19 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "import/import_options.h"
 #include "stats/benchmark_bands.h"
 #include "stats/bootstrap.h"
-
-// How a table of ratings is laid out.
-enum class table_layout {
-    wide,      // a row per subject, a column per rater
-    long_form, // a row per rating: subject, rater, category
-    counts,    // a row per subject, a column per category holding its number of ratings
-    crosstab,  // the square table of two raters: a row and a column per category
-};
-
-// The layout's name as --layout takes it.
-std::string_view layout_name(table_layout layout);
 
 // The numbers of resamples --bootstrap takes.
 inline constexpr int min_bootstrap_replicates = 200;
@@ -75,6 +65,9 @@ struct command_options {
 // The subject bootstrap that --bootstrap, --seed and --level ask for, on a
 // table of `n_categories` categories.
 bootstrap_settings bootstrap_settings_of(const command_options& options, int n_categories);
+
+// The import's settings that the options give.
+import_options import_options_of(const command_options& options);
 
 // Reads the arguments argv[1] to argv[argc - 1].
 command_options parse_command_line(int argc, const char* const* argv);

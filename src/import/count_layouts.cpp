@@ -65,7 +65,7 @@ std::int32_t category_column(label_set& labels, const message_start& m, std::int
 
 }  // namespace
 
-imported_ratings import_counts(row_reader& rows, const command_options& options, const message_start& m) {
+imported_ratings import_counts(row_reader& rows, const import_options& options, const message_start& m) {
     imported_ratings r;
     r.layout = table_layout::counts;
     r.raters_known = false;
@@ -253,7 +253,7 @@ imported_ratings import_counts(row_reader& rows, const command_options& options,
     return r;
 }
 
-imported_ratings import_crosstab(row_reader& rows, const command_options& options, const message_start& m) {
+imported_ratings import_crosstab(row_reader& rows, const import_options& options, const message_start& m) {
     imported_ratings r;
     r.layout = table_layout::crosstab;
     r.rater_count = 2;

@@ -10,10 +10,10 @@
 
 // The counts layout: the count form of a data file while it fits one,
 // each row repeated its weight times; otherwise a direct analysis.
-imported_ratings import_counts(table_reading::row_reader& rows, const command_options& options,
+imported_ratings import_counts(table_reading::row_reader& rows, const import_options& options,
                                const table_reading::message_start& m);
 
 // The crosstab layout: the contingency form of a data file while it fits
 // one; otherwise a direct analysis.
-imported_ratings import_crosstab(table_reading::row_reader& rows, const command_options& options,
+imported_ratings import_crosstab(table_reading::row_reader& rows, const import_options& options,
                                  const table_reading::message_start& m);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
+#include "import/import_options.h"
 #include "datafile/data_limits.h"
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"

@@ -109,7 +109,7 @@ void gather_rater_codes(const code_rows& rows, rater_gatherer& by_rater) {
     }
 }
 
-imported_ratings import_wide(row_reader& rows, const command_options& options, const message_start& m) {
+imported_ratings import_wide(row_reader& rows, const import_options& options, const message_start& m) {
     imported_ratings r;
     r.layout = table_layout::wide;
     table_row first;
@@ -493,7 +493,7 @@ struct long_columns {
 };
 
 long_columns choose_long_columns(const message_start& m, const table_row& first, bool header,
-                                 const command_options& options) {
+                                 const import_options& options) {
     const std::size_t width = first.cells.size();
     const bool any = options.id_column || options.rater_column || options.label_column;
     const bool all = options.id_column && options.rater_column && options.label_column;
@@ -642,7 +642,7 @@ void enter_subject(subject_index& index, const block_array<long_subject>& subjec
 // The lines of the first two rows of `table_name` that give `subject` a
 // rating by `rater`, read again from the file; {0, 0} when it cannot be
 // read again (a pipe).
-std::pair<std::int64_t, std::int64_t> lines_of_pair(std::string_view table_name, const command_options& options,
+std::pair<std::int64_t, std::int64_t> lines_of_pair(std::string_view table_name, const import_options& options,
                                                     const long_columns& column, bool header, std::string_view subject,
                                                     std::string_view rater) {
     const int fd = open_for_reading(std::string(table_name).c_str());
@@ -668,7 +668,7 @@ std::pair<std::int64_t, std::int64_t> lines_of_pair(std::string_view table_name,
 // The label number of a long table's cell without a rating.
 constexpr std::uint16_t no_label = 0xFFFF;
 
-imported_ratings import_long(row_reader& rows, const command_options& options, const message_start& m,
+imported_ratings import_long(row_reader& rows, const import_options& options, const message_start& m,
                              std::string_view table_name) {
     imported_ratings r;
     r.layout = table_layout::long_form;
@@ -928,7 +928,7 @@ imported_ratings import_long(row_reader& rows, const command_options& options, c
 
 }  // namespace
 
-imported_ratings import_ratings(table_reader& table, const command_options& options, std::string_view table_name) {
+imported_ratings import_ratings(table_reader& table, const import_options& options, std::string_view table_name) {
     const message_start m{"Table " + quoted(table_name)};
     row_reader rows{table, m};
     try {

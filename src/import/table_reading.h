@@ -17,7 +17,7 @@
 
 #include "import/csv_table.h"
 #include "import/imported_ratings.h"
-#include "app/command_line.h"
+#include "import/import_options.h"
 #include "base/fatal_error.h"
 
 namespace table_reading {
@@ -170,7 +170,7 @@ inline bool same_bytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
-inline label_set make_label_set(const command_options& options) {
+inline label_set make_label_set(const import_options& options) {
     label_set set;
     if (options.direct) set.limit = max_direct_categories;
     // A category named by --categories is one even when it is a default
@@ -454,7 +454,7 @@ struct table_size {
 
 // Why a table of `size` is analysed directly, or "" when it fits a data
 // file; the first limit broken, in the order below, with the final numbers.
-inline std::string direct_reason(const command_options& options, const table_size& size) {
+inline std::string direct_reason(const import_options& options, const table_size& size) {
     if (options.direct) return "--direct";
     if (options.per_rater && size.raters_known && size.count_form) {
         return "--per-rater with more than 25 raters, whom a data file in the count form does not name";
@@ -546,7 +546,7 @@ inline std::size_t cells_of_codes(const std::uint16_t* codes, std::size_t raters
 // The checks at the end of a table's reading that hold for a data file and
 // a direct analysis alike; gives why the table is analysed directly, or ""
 // when it goes to a data file (whose limits it then keeps).
-inline std::string end_of_reading(const message_start& m, const command_options& options, const table_size& size) {
+inline std::string end_of_reading(const message_start& m, const import_options& options, const table_size& size) {
     if (size.categories > max_categories && !options.direct) fail_categories(m, static_cast<std::size_t>(size.categories));
     if (size.subjects == 0) fail_table(m, "has no subject with a rating");
     if (size.categories < min_categories) {
