@@ -6,7 +6,14 @@
 #pragma once
 
 #include "import/imported_ratings.h"
-#include "import/table_reading.h"
+#include "import/direct_reason.h"
+#include "import/direct_rows.h"
+#include "import/label_set.h"
+#include "import/row_reader.h"
+#include "import/subject_ids.h"
+#include "import/table_columns.h"
+#include "import/table_limits.h"
+#include "import/table_messages.h"
 
 // The counts layout: the count form of a data file while it fits one,
 // each row repeated its weight times; otherwise a direct analysis.

@@ -14,7 +14,14 @@
 
 #include "import/count_layouts.h"
 #include "import/reading_signs.h"
-#include "import/table_reading.h"
+#include "import/direct_reason.h"
+#include "import/direct_rows.h"
+#include "import/label_set.h"
+#include "import/row_reader.h"
+#include "import/subject_ids.h"
+#include "import/table_columns.h"
+#include "import/table_limits.h"
+#include "import/table_messages.h"
 #include "base/fatal_error.h"
 #include "base/platform_files.h"
 
