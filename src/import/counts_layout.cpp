@@ -198,9 +198,6 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
             r.subjects.push_back(kept[s].subject);
         }
     }
-    if (size.most_ratings < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
-    r.header_raters = static_cast<int>(size.most_ratings);
-    r.code_number.resize(max_code_form_raters + 1);
-    std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
+    finish_count_form(r, m, size.most_ratings);
     return r;
 }

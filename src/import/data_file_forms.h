@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/imported_ratings.h"
+#include "import/table_messages.h"
 
 namespace table_reading {
 
@@ -17,5 +18,10 @@ namespace table_reading {
 // limit.
 void finish_code_form(imported_ratings& r, std::vector<std::uint16_t>& codes, std::size_t raters,
                       const std::vector<std::uint16_t>& category);
+
+// Makes `r` the count form, whose subjects have at most `most_ratings`
+// ratings (RATERS of the data file), each value of its cells standing for
+// itself; ends the run when no subject has 2 ratings.
+void finish_count_form(imported_ratings& r, const message_start& m, std::int64_t most_ratings);
 
 }  // namespace table_reading

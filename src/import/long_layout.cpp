@@ -287,6 +287,169 @@ std::pair<std::int64_t, std::int64_t> lines_of_pair(std::string_view table_name,
 // The label number of a long table's cell without a rating.
 constexpr std::uint16_t no_label = 0xFFFF;
 
+// A long table's ratings, row by row: the subject's number, the rater's
+// and the label number (no_label for a missing rating).
+struct long_ratings {
+    block_array<std::uint32_t>& subject;
+    block_array<std::uint32_t>& rater;
+    block_array<std::uint16_t>& label;
+};
+
+// Ends the run when the header row looks like ratings: each of its cells
+// (`first_cells`: subject, rater, rating) occurs further down in its own
+// column (a missing rating counts as one).
+void check_first_row(const message_start& m, label_set& labels, const std::vector<bool>& label_used,
+                     const subject_index& index, const block_array<long_subject>& subjects, text_pool& rater_pool,
+                     const std::vector<std::string>& first_cells) {
+    const std::int32_t* label = find_text(labels.index, first_cells[2]);
+    const bool label_below = first_cells[2].empty() || (label != nullptr && (*label == missing_value ||
+                             (static_cast<std::size_t>(*label) < label_used.size() && label_used[*label])));
+    if (find_subject(index, subjects, first_cells[0], id_hash(first_cells[0])) >= 0 &&
+        find_text(rater_pool.index, first_cells[1]) != nullptr && label_below) {
+        fail_table(m, first_row_doubt({first_cells.begin(), first_cells.end()}));
+    }
+}
+
+// Puts the ratings in place subject by subject, in two passes that each
+// move a row at most once to the next free place of its group (first
+// groups of 1024 subjects, then the subjects of each group), so that the
+// places written stay few at a time; gives where the rows of each subject
+// begin, and last where they end.
+std::vector<std::uint64_t> sort_by_subject(const long_ratings& ratings, const std::vector<subject_counts>& counted) {
+    block_array<std::uint32_t>& rating_subject = ratings.subject;
+    block_array<std::uint32_t>& rating_rater = ratings.rater;
+    block_array<std::uint16_t>& rating_label = ratings.label;
+    const std::size_t n_subjects = counted.size();
+    std::vector<std::uint64_t> start(n_subjects + 1, 0);
+    for (std::size_t s = 0; s < n_subjects; ++s) start[s + 1] = start[s] + counted[s].rows;
+    constexpr unsigned group_bits = 10;
+    const std::size_t groups = (n_subjects >> group_bits) + 1;
+    // Moves the rows of first.front() to first.back() so that the rows
+    // of group g, key(subject) = g, are those from first[g] on.
+    const auto group_rows = [&](const std::vector<std::uint64_t>& first, const auto& key) {
+        std::vector<std::uint64_t> next(first.begin(), first.end() - 1);
+        for (std::size_t g = 0; g + 1 < first.size(); ++g) {
+            for (std::uint64_t at = next[g]; at < first[g + 1]; at = next[g]) {
+                std::uint32_t who = rating_subject[at];
+                std::size_t home = key(who);
+                if (home == g) {
+                    ++next[g];
+                    continue;
+                }
+                std::uint32_t rater = rating_rater[at];
+                std::uint16_t label = rating_label[at];
+                while (home != g) {
+                    const std::uint64_t place = next[home]++;
+                    std::swap(who, rating_subject[place]);
+                    std::swap(rater, rating_rater[place]);
+                    std::swap(label, rating_label[place]);
+                    home = key(who);
+                }
+                rating_subject[at] = who;
+                rating_rater[at] = rater;
+                rating_label[at] = label;
+                ++next[g];
+            }
+        }
+    };
+    std::vector<std::uint64_t> group_start(groups + 1, 0);
+    for (std::size_t g = 0; g < groups; ++g) group_start[g + 1] = start[std::min(n_subjects, (g + 1) << group_bits)];
+    group_rows(group_start, [](std::uint32_t who) { return std::size_t{who >> group_bits}; });
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t first_subject = g << group_bits;
+        const std::size_t end_subject = std::min(n_subjects, (g + 1) << group_bits);
+        if (first_subject >= end_subject) continue;
+        const std::vector<std::uint64_t> first(start.begin() + static_cast<std::ptrdiff_t>(first_subject),
+                                               start.begin() + static_cast<std::ptrdiff_t>(end_subject) + 1);
+        group_rows(first, [first_subject](std::uint32_t who) { return std::size_t{who} - first_subject; });
+    }
+    return start;
+}
+
+// Ends the run when a subject's rows (`pairs_of`: rater, then label, in
+// order) name one rater twice, with the lines of the first two, read again
+// from `table_name`.
+void check_raters_once(const message_start& m, const std::vector<std::uint64_t>& pairs_of,
+                       const std::vector<std::string_view>& rater_names, std::string_view table_name,
+                       const import_options& options, const long_columns& column, bool header,
+                       const long_subject& subject) {
+    for (std::size_t i = 1; i < pairs_of.size(); ++i) {
+        if ((pairs_of[i] >> 16) != (pairs_of[i - 1] >> 16)) continue;
+        const std::string_view rater = rater_names[pairs_of[i] >> 16];
+        const auto [first, second] = lines_of_pair(table_name, options, column, header, subject.id, rater);
+        const std::string what = "subject " + quoted(subject.id) + " rated by " + quoted(rater) + " twice";
+        if (second == 0) fail_table(m, "has " + what);
+        fail_at(m, second, 0, what + ", first on line " + std::to_string(first));
+    }
+}
+
+// A subject's rows (`pairs_of`: rater, then label) as its counts of each
+// label, in the order of their numbers.
+void cells_of_pairs(const std::vector<std::uint64_t>& pairs_of, std::vector<rated_cell>& cells) {
+    cells.clear();
+    for (const std::uint64_t p : pairs_of) {
+        const auto label = static_cast<std::int32_t>(p & 0xFFFF);
+        if (label == no_label) continue;
+        const auto same = std::find_if(cells.begin(), cells.end(), [&](const rated_cell& c) { return c.category == label; });
+        if (same == cells.end()) {
+            cells.push_back({label, 1});
+        } else {
+            ++same->count;
+        }
+    }
+}
+
+// The same as its ratings by rater.
+void rater_cells_of_pairs(const std::vector<std::uint64_t>& pairs_of, std::vector<rater_cell>& rater_row_cells) {
+    rater_row_cells.clear();
+    for (const std::uint64_t p : pairs_of) {
+        const auto label = static_cast<std::int32_t>(p & 0xFFFF);
+        if (label != no_label) rater_row_cells.push_back({static_cast<std::int32_t>(p >> 16), label});
+    }
+}
+
+// The ratings of the data file: the subjects with a rating in their order
+// of first appearance, in the code form (the count form past 25 raters).
+void finish_data_file(imported_ratings& r, const message_start& m, const long_ratings& ratings,
+                      const block_array<long_subject>& subjects, const std::vector<subject_counts>& counted,
+                      label_set& labels, std::size_t raters, std::int64_t most_ratings) {
+    const block_array<std::uint32_t>& rating_subject = ratings.subject;
+    const block_array<std::uint32_t>& rating_rater = ratings.rater;
+    const block_array<std::uint16_t>& rating_label = ratings.label;
+    // Subjects without a rating are left out; the others keep their order.
+    std::vector<std::int64_t> kept_index(subjects.size, -1);
+    for (std::size_t s = 0; s < subjects.size; ++s) {
+        if (counted[s].ratings == 0) {
+            add_left_out(r, subjects[s].id, subjects[s].line);
+        } else {
+            kept_index[s] = static_cast<std::int64_t>(r.subjects.size());
+            r.subjects.push_back({std::string(subjects[s].id), subjects[s].line});
+        }
+    }
+    const std::vector<std::uint16_t> category = order_categories(labels);
+    r.categories.assign(labels.labels.begin(), labels.labels.end());
+    if (raters <= max_code_form_raters) {
+        std::vector<std::uint16_t> codes(r.subjects.size() * raters);
+        for (std::size_t i = 0; i < rating_label.size; ++i) {
+            if (rating_label[i] == no_label) continue;
+            codes[static_cast<std::size_t>(kept_index[rating_subject[i]]) * raters + rating_rater[i]] =
+                static_cast<std::uint16_t>(rating_label[i] + 1);
+        }
+        finish_code_form(r, codes, raters, category);
+    } else {
+        // Too many raters for a code row each: counts straight away (each
+        // subject's at most 25, as the reading checked).
+        const std::size_t categories = r.categories.size();
+        std::vector<std::uint16_t> counts(r.subjects.size() * categories);
+        for (std::size_t i = 0; i < rating_label.size; ++i) {
+            if (rating_label[i] == no_label) continue;
+            ++counts[static_cast<std::size_t>(kept_index[rating_subject[i]]) * categories + category[rating_label[i]] - 1];
+        }
+        finish_count_form(r, m, most_ratings);
+        r.cells = std::move(counts);
+    }
+}
+
 }  // namespace
 
 imported_ratings import_long(row_reader& rows, const import_options& options, const message_start& m,
@@ -301,6 +464,7 @@ imported_ratings import_long(row_reader& rows, const import_options& options, co
     block_array<std::uint32_t> rating_subject;
     block_array<std::uint32_t> rating_rater;
     block_array<std::uint16_t> rating_label;
+    const long_ratings ratings{rating_subject, rating_rater, rating_label};
     block_array<long_subject> subjects;
     std::vector<subject_counts> counted;  // per subject
     subject_index index;
@@ -386,17 +550,8 @@ imported_ratings import_long(row_reader& rows, const import_options& options, co
     };
     if (!header) take_row(row);
     while (rows.next(row)) take_row(row);
-    // A first row of names that looks like ratings: each of its cells occurs
-    // further down in its own column (a missing rating counts as one).
-    if (header && !options.header) {
-        const std::int32_t* label = find_text(labels.index, first_cells[2]);
-        const bool label_below = first_cells[2].empty() || (label != nullptr && (*label == missing_value ||
-                                 (static_cast<std::size_t>(*label) < label_used.size() && label_used[*label])));
-        if (find_subject(index, subjects, first_cells[0], id_hash(first_cells[0])) >= 0 &&
-            find_text(rater_pool.index, first_cells[1]) != nullptr && label_below) {
-            fail_table(m, first_row_doubt({first_cells.begin(), first_cells.end()}));
-        }
-    }
+    // A first row of names that looks like ratings.
+    if (header && !options.header) check_first_row(m, labels, label_used, index, subjects, rater_pool, first_cells);
     index = subject_index();
     const std::size_t raters = rater_names.size();
     r.rater_count = raters;
@@ -406,54 +561,8 @@ imported_ratings import_long(row_reader& rows, const import_options& options, co
     size.categories = static_cast<std::int64_t>(labels.labels.size());
     const std::string reason = end_of_reading(m, options, size);
     if (!reason.empty()) {
-        // The rows put in place subject by subject, in two passes that each
-        // move a row at most once to the next free place of its group
-        // (first groups of 1024 subjects, then the subjects of each group),
-        // so that the places written stay few at a time.
         const std::size_t n_subjects = subjects.size;
-        std::vector<std::uint64_t> start(n_subjects + 1, 0);
-        for (std::size_t s = 0; s < n_subjects; ++s) start[s + 1] = start[s] + counted[s].rows;
-        constexpr unsigned group_bits = 10;
-        const std::size_t groups = (n_subjects >> group_bits) + 1;
-        // Moves the rows of first.front() to first.back() so that the rows
-        // of group g, key(subject) = g, are those from first[g] on.
-        const auto group_rows = [&](const std::vector<std::uint64_t>& first, const auto& key) {
-            std::vector<std::uint64_t> next(first.begin(), first.end() - 1);
-            for (std::size_t g = 0; g + 1 < first.size(); ++g) {
-                for (std::uint64_t at = next[g]; at < first[g + 1]; at = next[g]) {
-                    std::uint32_t who = rating_subject[at];
-                    std::size_t home = key(who);
-                    if (home == g) {
-                        ++next[g];
-                        continue;
-                    }
-                    std::uint32_t rater = rating_rater[at];
-                    std::uint16_t label = rating_label[at];
-                    while (home != g) {
-                        const std::uint64_t place = next[home]++;
-                        std::swap(who, rating_subject[place]);
-                        std::swap(rater, rating_rater[place]);
-                        std::swap(label, rating_label[place]);
-                        home = key(who);
-                    }
-                    rating_subject[at] = who;
-                    rating_rater[at] = rater;
-                    rating_label[at] = label;
-                    ++next[g];
-                }
-            }
-        };
-        std::vector<std::uint64_t> group_start(groups + 1, 0);
-        for (std::size_t g = 0; g < groups; ++g) group_start[g + 1] = start[std::min(n_subjects, (g + 1) << group_bits)];
-        group_rows(group_start, [](std::uint32_t who) { return std::size_t{who >> group_bits}; });
-        for (std::size_t g = 0; g < groups; ++g) {
-            const std::size_t first_subject = g << group_bits;
-            const std::size_t end_subject = std::min(n_subjects, (g + 1) << group_bits);
-            if (first_subject >= end_subject) continue;
-            const std::vector<std::uint64_t> first(start.begin() + static_cast<std::ptrdiff_t>(first_subject),
-                                                   start.begin() + static_cast<std::ptrdiff_t>(end_subject) + 1);
-            group_rows(first, [first_subject](std::uint32_t who) { return std::size_t{who} - first_subject; });
-        }
+        const std::vector<std::uint64_t> start = sort_by_subject(ratings, counted);
         row_gatherer gathered;
         std::vector<rated_cell> cells;
         std::vector<std::uint64_t> pairs_of;  // a subject's rows: rater, then label
@@ -468,37 +577,15 @@ imported_ratings import_long(row_reader& rows, const import_options& options, co
                 pairs_of.push_back(std::uint64_t{rating_rater[at]} << 16 | rating_label[at]);
             }
             std::sort(pairs_of.begin(), pairs_of.end());
-            for (std::size_t i = 1; i < pairs_of.size(); ++i) {
-                if ((pairs_of[i] >> 16) != (pairs_of[i - 1] >> 16)) continue;
-                const std::string_view rater = rater_names[pairs_of[i] >> 16];
-                const auto [first, second] = lines_of_pair(table_name, options, column, header, subject.id, rater);
-                const std::string what = "subject " + quoted(subject.id) + " rated by " + quoted(rater) + " twice";
-                if (second == 0) fail_table(m, "has " + what);
-                fail_at(m, second, 0, what + ", first on line " + std::to_string(first));
-            }
+            check_raters_once(m, pairs_of, rater_names, table_name, options, column, header, subject);
             if (counted[s].ratings == 0) {
                 add_left_out(r, subject.id, subject.line);
                 continue;
             }
-            // The labels, counted in the order of their numbers.
-            cells.clear();
-            for (const std::uint64_t p : pairs_of) {
-                const auto label = static_cast<std::int32_t>(p & 0xFFFF);
-                if (label == no_label) continue;
-                const auto same = std::find_if(cells.begin(), cells.end(), [&](const rated_cell& c) { return c.category == label; });
-                if (same == cells.end()) {
-                    cells.push_back({label, 1});
-                } else {
-                    ++same->count;
-                }
-            }
+            cells_of_pairs(pairs_of, cells);
             gather_row(gathered, cells, 1);
             if (keep_raters) {
-                rater_row_cells.clear();
-                for (const std::uint64_t p : pairs_of) {
-                    const auto label = static_cast<std::int32_t>(p & 0xFFFF);
-                    if (label != no_label) rater_row_cells.push_back({static_cast<std::int32_t>(p >> 16), label});
-                }
+                rater_cells_of_pairs(pairs_of, rater_row_cells);
                 gather_rater_row(by_rater, rater_row_cells, 1);
             }
         }
@@ -508,41 +595,6 @@ imported_ratings import_long(row_reader& rows, const import_options& options, co
         return r;
     }
     r.raters.assign(rater_names.begin(), rater_names.end());
-    // Subjects without a rating are left out; the others keep their order.
-    std::vector<std::int64_t> kept_index(subjects.size, -1);
-    for (std::size_t s = 0; s < subjects.size; ++s) {
-        if (counted[s].ratings == 0) {
-            add_left_out(r, subjects[s].id, subjects[s].line);
-        } else {
-            kept_index[s] = static_cast<std::int64_t>(r.subjects.size());
-            r.subjects.push_back({std::string(subjects[s].id), subjects[s].line});
-        }
-    }
-    const std::vector<std::uint16_t> category = order_categories(labels);
-    r.categories.assign(labels.labels.begin(), labels.labels.end());
-    if (raters <= max_code_form_raters) {
-        std::vector<std::uint16_t> codes(r.subjects.size() * raters);
-        for (std::size_t i = 0; i < rating_label.size; ++i) {
-            if (rating_label[i] == no_label) continue;
-            codes[static_cast<std::size_t>(kept_index[rating_subject[i]]) * raters + rating_rater[i]] =
-                static_cast<std::uint16_t>(rating_label[i] + 1);
-        }
-        finish_code_form(r, codes, raters, category);
-    } else {
-        // Too many raters for a code row each: counts straight away (each
-        // subject's at most 25, as checked above).
-        const std::size_t categories = r.categories.size();
-        std::vector<std::uint16_t> counts(r.subjects.size() * categories);
-        for (std::size_t i = 0; i < rating_label.size; ++i) {
-            if (rating_label[i] == no_label) continue;
-            ++counts[static_cast<std::size_t>(kept_index[rating_subject[i]]) * categories + category[rating_label[i]] - 1];
-        }
-        r.count_form = true;
-        if (size.most_ratings < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
-        r.header_raters = static_cast<int>(size.most_ratings);
-        r.cells = std::move(counts);
-        r.code_number.resize(max_code_form_raters + 1);
-        std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
-    }
+    finish_data_file(r, m, ratings, subjects, counted, labels, raters, size.most_ratings);
     return r;
 }

@@ -97,15 +97,20 @@ void gather_rater_codes(const code_rows& rows, rater_gatherer& by_rater) {
     }
 }
 
-}  // namespace
+// The columns of a wide table: the identifier's (the width of the table
+// when there is none) and the raters' as runs of neighbours [from, to),
+// which a row is read a run at a time.
+struct wide_columns {
+    std::size_t id_column = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+};
 
-imported_ratings import_wide(row_reader& rows, const import_options& options, const message_start& m) {
-    imported_ratings r;
-    r.layout = table_layout::wide;
-    table_row first;
-    rows.next(first);
+// The columns of the table whose first row is `first`, by --id and
+// --rater-columns; sets the raters of `r` (their columns, and their names
+// with a header) and whether the data file is in the count form.
+wide_columns choose_wide_columns(const message_start& m, const table_row& first, bool header,
+                                 const import_options& options, imported_ratings& r) {
     const std::size_t width = first.cells.size();
-    const bool header = !options.no_header;
     std::size_t id_column = width;  // none
     if (options.id_column) {
         id_column = column_named(m, first, header, *options.id_column, "--id");
@@ -122,7 +127,6 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
             is_rater[c] = true;
         }
     }
-    // The rater columns as runs of neighbours [from, to): a row is read a run at a time.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t c = 0; c < width; ++c) {
         if (!is_rater[c]) continue;
@@ -141,6 +145,97 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
     }
     r.rater_count = raters;
     r.count_form = raters > max_code_form_raters;
+    return {id_column, std::move(runs)};
+}
+
+// The signs of a doubtful reading (import/reading_signs.h) of the rater
+// columns of `r`: the columns are judged unless --rater-columns named them.
+wide_signs start_signs(const imported_ratings& r, const table_row& first, bool header, const import_options& options) {
+    std::vector<std::size_t> sign_columns;
+    std::vector<std::string> sign_names;
+    for (std::int64_t c : r.rater_columns) {
+        sign_columns.push_back(static_cast<std::size_t>(c - 1));
+        sign_names.emplace_back(header ? first.cells[static_cast<std::size_t>(c - 1)].text : std::string_view());
+    }
+    return start_wide_signs(std::move(sign_columns), std::move(sign_names), !options.rater_columns);
+}
+
+// Ends the run when the first row, of names, looks like ratings: each of
+// its rater cells (`first_cells`) is a label of the rows below or missing.
+void check_first_row(const message_start& m, label_set& labels, const std::vector<std::string>& first_cells) {
+    const std::vector<std::string_view> cells(first_cells.begin(), first_cells.end());
+    // The header's cells are never looked up: a label known is one of the
+    // rows below (or of --categories).
+    const auto occurs_below = [&](std::string_view text) {
+        const std::int32_t* n = find_text(labels.index, text);
+        return n != nullptr && *n >= 0;
+    };
+    const auto is_missing = [&](std::string_view text) {
+        const std::int32_t* n = find_text(labels.index, text);
+        return text.empty() || (n != nullptr && *n == missing_value);
+    };
+    if (first_row_looks_like_ratings(cells, occurs_below, is_missing)) fail_table(m, first_row_doubt(cells));
+}
+
+// Ends the run when the last row looks like a row of totals: its ratings
+// (`in_last`, per label number) are whole numbers that no other row uses
+// (each label first met on the last row, `last_line`), in a table whose
+// other labels are not all whole numbers, or are all smaller.
+void check_totals_row(const message_start& m, const label_set& labels, const std::vector<bool>& in_last,
+                      std::int64_t last_line) {
+    bool other_text = false;           // another row holds a label that is no whole number
+    std::string_view largest_other;    // the largest whole-number label of the other rows
+    for (std::size_t n = 0; n < labels.labels.size(); ++n) {
+        if (labels.first_line[n] == last_line) continue;
+        if (!is_integer(labels.labels[n])) {
+            other_text = true;
+        } else if (largest_other.empty() || integer_before(largest_other, labels.labels[n])) {
+            largest_other = labels.labels[n];
+        }
+    }
+    bool totals = true;
+    std::string shown;
+    for (std::size_t n = 0; n < labels.labels.size() && totals; ++n) {
+        if (!in_last[n]) continue;
+        const std::string_view label = labels.labels[n];
+        totals = is_integer(label) && labels.first_line[n] == last_line &&
+                 (other_text || largest_other.empty() || integer_before(largest_other, label));
+        shown += (shown.empty() ? "" : ", ") + std::string(label);
+    }
+    if (totals && !shown.empty()) {
+        fail_at(m, last_line, 0,
+                "the last row's ratings (" + shown +
+                    ") are numbers no other row holds: a totals row? Remove it, or name the categories with --categories");
+    }
+}
+
+// The count form's rows of `r` (the counts of each label number, 25 a row,
+// in `counts`) in the order of the categories.
+void finish_wide_counts(imported_ratings& r, const message_start& m, const std::vector<std::uint16_t>& counts,
+                        const std::vector<std::uint16_t>& category, std::int64_t most_ratings) {
+    finish_count_form(r, m, most_ratings);
+    const std::size_t categories = r.categories.size();
+    r.cells.assign(r.subjects.size() * categories, 0);
+    for (std::size_t s = 0; s < r.subjects.size(); ++s) {
+        for (std::size_t n = 0; n < categories; ++n) {
+            r.cells[s * categories + category[n] - 1] = counts[s * max_categories + n];
+        }
+    }
+}
+
+}  // namespace
+
+imported_ratings import_wide(row_reader& rows, const import_options& options, const message_start& m) {
+    imported_ratings r;
+    r.layout = table_layout::wide;
+    table_row first;
+    rows.next(first);
+    const std::size_t width = first.cells.size();
+    const bool header = !options.no_header;
+    const wide_columns columns = choose_wide_columns(m, first, header, options, r);
+    const std::size_t id_column = columns.id_column;
+    const std::vector<std::pair<std::size_t, std::size_t>>& runs = columns.runs;
+    const std::size_t raters = r.rater_count;
     const bool count_form = r.count_form;
 
     label_set labels = make_label_set(options);
@@ -177,15 +272,7 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
     code_rows distinct_codes;
     distinct_codes.width = count_form ? 0 : raters;
     std::int64_t last_line = 0;
-    // The signs of a doubtful reading (import/reading_signs.h): the columns
-    // are judged unless --rater-columns named them.
-    std::vector<std::size_t> sign_columns;
-    std::vector<std::string> sign_names;
-    for (std::int64_t c : r.rater_columns) {
-        sign_columns.push_back(static_cast<std::size_t>(c - 1));
-        sign_names.emplace_back(header ? first.cells[static_cast<std::size_t>(c - 1)].text : std::string_view());
-    }
-    wide_signs signs = start_wide_signs(std::move(sign_columns), std::move(sign_names), !options.rater_columns);
+    wide_signs signs = start_signs(r, first, header, options);
     id_lines ids;  // with --id: each subject's line
     // The rows kept so far gathered, and the keeping ended.
     const auto go_direct = [&] {
@@ -303,20 +390,7 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
     for (table_row row; rows.next(row);) take_row(row);
 
     // A first row of names that looks like ratings, unless --header says it is names.
-    if (header && !options.header) {
-        const std::vector<std::string_view> cells(first_cells.begin(), first_cells.end());
-        // The header's cells are never looked up: a label known is one of the
-        // rows below (or of --categories).
-        const auto occurs_below = [&](std::string_view text) {
-            const std::int32_t* n = find_text(labels.index, text);
-            return n != nullptr && *n >= 0;
-        };
-        const auto is_missing = [&](std::string_view text) {
-            const std::int32_t* n = find_text(labels.index, text);
-            return text.empty() || (n != nullptr && *n == missing_value);
-        };
-        if (first_row_looks_like_ratings(cells, occurs_below, is_missing)) fail_table(m, first_row_doubt(cells));
-    }
+    if (header && !options.header) check_first_row(m, labels, first_cells);
     if (const std::optional<reading_doubt> doubt = judge_wide_columns(signs)) fail_table(m, doubt->text);
     // A totals row at the bottom: its ratings are whole numbers that no
     // other row uses (each label first met on the last row), in a table
@@ -336,30 +410,7 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
                 if (last[n] > 0) in_last[n] = true;
             }
         }
-        bool other_text = false;           // another row holds a label that is no whole number
-        std::string_view largest_other;    // the largest whole-number label of the other rows
-        for (std::size_t n = 0; n < labels.labels.size(); ++n) {
-            if (labels.first_line[n] == last_line) continue;
-            if (!is_integer(labels.labels[n])) {
-                other_text = true;
-            } else if (largest_other.empty() || integer_before(largest_other, labels.labels[n])) {
-                largest_other = labels.labels[n];
-            }
-        }
-        bool totals = true;
-        std::string shown;
-        for (std::size_t n = 0; n < labels.labels.size() && totals; ++n) {
-            if (!in_last[n]) continue;
-            const std::string_view label = labels.labels[n];
-            totals = is_integer(label) && labels.first_line[n] == last_line &&
-                     (other_text || largest_other.empty() || integer_before(largest_other, label));
-            shown += (shown.empty() ? "" : ", ") + std::string(label);
-        }
-        if (totals && !shown.empty()) {
-            fail_at(m, last_line, 0,
-                    "the last row's ratings (" + shown +
-                        ") are numbers no other row holds: a totals row? Remove it, or name the categories with --categories");
-        }
+        check_totals_row(m, labels, in_last, last_line);
     }
 
     size.categories = static_cast<std::int64_t>(labels.labels.size());
@@ -380,17 +431,6 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
         finish_code_form(r, codes, raters, category);
         return r;
     }
-    // The counts of each subject in the order of the categories.
-    if (size.most_ratings < 2) fail_table(m, "has no subject with 2 ratings, kappa needs them");
-    const std::size_t categories = r.categories.size();
-    r.cells.assign(r.subjects.size() * categories, 0);
-    for (std::size_t s = 0; s < r.subjects.size(); ++s) {
-        for (std::size_t n = 0; n < categories; ++n) {
-            r.cells[s * categories + category[n] - 1] = codes[s * max_categories + n];
-        }
-    }
-    r.header_raters = static_cast<int>(size.most_ratings);
-    r.code_number.resize(max_code_form_raters + 1);
-    std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
+    finish_wide_counts(r, m, codes, category, size.most_ratings);
     return r;
 }
