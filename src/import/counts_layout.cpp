@@ -17,6 +17,54 @@
 
 using namespace table_reading;
 
+namespace {
+
+// The columns of counts of a table and the label number of the category
+// that heads each.
+struct count_columns {
+    std::vector<std::size_t> columns;
+    std::vector<std::int32_t> label_of;
+};
+
+// The columns of counts of the table whose first row is `first`: all but
+// the identifier's and the weight's (the width of the table for none),
+// each one's category entered in `labels`.
+count_columns choose_count_columns(const message_start& m, const table_row& first, bool header,
+                                   const import_options& options, label_set& labels, std::size_t id_column,
+                                   std::size_t weight_column) {
+    const std::size_t width = first.cells.size();
+    // A header of more than 25 categories gives its number at once.
+    const std::size_t named = width - (id_column < width) - (weight_column < width);
+    if (!options.direct && !options.categories && named > max_categories) fail_categories(m, named);
+    // The category columns and the label number of each.
+    std::vector<std::size_t> columns;
+    std::vector<std::int32_t> label_of;
+    for (std::size_t c = 0; c < width; ++c) {
+        if (c == id_column || c == weight_column) continue;
+        const std::string name = header ? std::string(first.cells[c].text) : std::to_string(columns.size() + 1);
+        label_of.push_back(category_column(labels, m, first.line, c, name));
+        columns.push_back(c);
+    }
+    if (columns.empty()) fail_table(m, "has no column of counts");
+    return {std::move(columns), std::move(label_of)};
+}
+
+// Ends the run when the last row (of `last_line`, weight 1) looks like a
+// row of totals: its counts are the sums (`sums`, all rows' counts) of the
+// rows above.
+void check_totals_row(const message_start& m, const std::vector<__int128>& sums,
+                      const std::vector<std::int64_t>& last_counts, std::int64_t last_line) {
+    bool totals = true;
+    for (std::size_t n = 0; n < sums.size() && totals; ++n) totals = sums[n] - last_counts[n] == last_counts[n];
+    if (totals) {
+        fail_at(m, last_line, 0,
+                "the last row's counts are the sums of the rows above: a totals row? Remove it, or name the "
+                "categories with --categories");
+    }
+}
+
+}  // namespace
+
 imported_ratings import_counts(row_reader& rows, const import_options& options, const message_start& m) {
     imported_ratings r;
     r.layout = table_layout::counts;
@@ -40,25 +88,10 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
     }
     label_set labels = make_label_set(options);
     if (labels.labels.size() > labels.limit) fail_categories(m, labels.labels.size());
-    // A header of more than 25 categories gives its number at once.
-    const std::size_t named = width - (id_column < width) - (weight_column < width);
-    if (!options.direct && !options.categories && named > max_categories) fail_categories(m, named);
-    // The category columns and the label number of each.
-    std::vector<std::size_t> columns;
-    std::vector<std::int32_t> label_of;
-    std::vector<std::int32_t> column_of_label;  // per label number: its column's index in `columns`, -1 for none
-    for (std::size_t c = 0; c < width; ++c) {
-        if (c == id_column || c == weight_column) continue;
-        const std::string name = header ? std::string(first.cells[c].text) : std::to_string(columns.size() + 1);
-        label_of.push_back(category_column(labels, m, first.line, c, name));
-        columns.push_back(c);
-    }
-    if (columns.empty()) fail_table(m, "has no column of counts");
+    const count_columns chosen = choose_count_columns(m, first, header, options, labels, id_column, weight_column);
+    const std::vector<std::size_t>& columns = chosen.columns;
+    const std::vector<std::int32_t>& label_of = chosen.label_of;
     const std::size_t k = labels.labels.size();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (column_of_label.size() < k) column_of_label.resize(k, -1);
-        column_of_label[static_cast<std::size_t>(label_of[i])] = static_cast<std::int32_t>(i);
-    }
 
     bool direct = options.direct;
     row_gatherer gathered;
@@ -168,17 +201,8 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
     if (!header) take_row(first);
     for (table_row row; rows.next(row);) take_row(row);
 
-    // A totals row at the bottom: its counts are the sums of the rows above.
-    // (--categories settles it.)
-    if (rows_counted > 2 && !options.categories && last_weight == 1) {
-        bool totals = true;
-        for (std::size_t n = 0; n < k && totals; ++n) totals = sums[n] - last_counts[n] == last_counts[n];
-        if (totals) {
-            fail_at(m, last_line, 0,
-                    "the last row's counts are the sums of the rows above: a totals row? Remove it, or name the "
-                    "categories with --categories");
-        }
-    }
+    // A totals row at the bottom (--categories settles it).
+    if (rows_counted > 2 && !options.categories && last_weight == 1) check_totals_row(m, sums, last_counts, last_line);
 
     const std::string reason = end_of_reading(m, options, size);
     if (!reason.empty()) {
