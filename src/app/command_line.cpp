@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/words.h"
+
 namespace {
 
 // What an option does with its value ("" for an option without one); it
@@ -237,8 +239,6 @@ const std::string* missing_category(const command_options& o) {
 }
 
 std::string usage_error(const std::string& what) { return "agreon: " + what + ", see 'agreon --help'"; }
-
-std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
 }  // namespace
 

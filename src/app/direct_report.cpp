@@ -17,6 +17,7 @@
 #include "base/text_case.h"
 #include "base/text_output.h"
 #include "base/utf8_text.h"
+#include "base/words.h"
 #include "stats/agreement_intervals.h"
 #include "stats/bootstrap.h"
 #include "stats/direct_kappa.h"
@@ -27,25 +28,6 @@
 #include "stats/rater_agreement.h"
 
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-std::string counted(std::int64_t n, std::string_view noun) {
-    std::string text = std::to_string(n) + " " + std::string(noun);
-    if (n != 1) text += "s";
-    return text;
-}
-
-// `text` with every control byte as a blank, as an import's data file
-// writes its texts, so that no text can end a line of the report.
-std::string without_controls(std::string_view text) {
-    std::string clean(text);
-    for (char& c : clean) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = ' ';
-    }
-    return clean;
-}
 
 // A category's label as the report shows it: control bytes as \xHH and
 // bytes that are not UTF-8 as U+FFFD, as the JSON file shows them.
@@ -82,8 +64,7 @@ void write_direct_report(text_output& out, const direct_table& table, const dire
                        std::string(layout_name(imported.layout)) + " layout: " + counted(analysis.subjects, "subject") +
                        ", ";
     if (imported.raters_known) size += counted(static_cast<std::int64_t>(imported.rater_count), "rater") + ", ";
-    const std::size_t k = imported.categories.size();
-    size += std::to_string(k) + (k == 1 ? " category" : " categories");
+    size += counted(static_cast<std::int64_t>(imported.categories.size()), "category", "categories");
     size += ", " + counted(rows.total, "rating") + ", ";
     if (analysis.least_ratings == analysis.most_ratings) {
         size += counted(analysis.most_ratings, "rating") + " per subject";

@@ -12,10 +12,9 @@
 #include "base/platform_files.h"
 #include "base/replace_file.h"
 #include "base/report_name.h"
+#include "base/words.h"
 
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // Closes a descriptor at the end of its scope.
 struct descriptor {
@@ -68,17 +67,11 @@ void check_data_file_name(int ratings_fd, const std::string& ratings, run_files&
         fatal_error("Data file " + quoted(files.data_name) +
                     " would be its own JSON file: give it another extension with --output...");
     }
-    const existing_file data_file = check_output(files.data_file, files.data_name, output_role::data_file);
+    const existing_file data_file = check_output(files.data_file, files.data_name, replaced_by_data_file);
     if (data_file == existing_file::directory || data_file == existing_file::foreign) {
         fatal_error("Data file " + quoted(files.data_name) +
                     " exists and was not written by an import: remove it or name another with --output...");
     }
-}
-
-std::string counted(std::int64_t n, std::string_view noun) {
-    std::string text = std::to_string(n) + " " + std::string(noun);
-    if (n != 1) text += "s";
-    return text;
 }
 
 }  // namespace
@@ -128,8 +121,7 @@ bool run_import(const command_options& options, text_output& console_out, run_fi
     const std::string summary = "Imported " + counted(subjects, "subject") + ", " +
                               (imported.raters_known ? counted(static_cast<std::int64_t>(imported.rater_count), "rater") + ", "
                                                      : std::string()) +
-                              std::to_string(imported.categories.size()) +
-                              (imported.categories.size() == 1 ? " category" : " categories") + ": " +
+                              counted(static_cast<std::int64_t>(imported.categories.size()), "category", "categories") + ": " +
                               counted(imported.ratings, "rating") + " read, " +
                               counted(imported.missing_cells, "missing cell") + ", " +
                               counted(left_out_count(imported), "subject") +

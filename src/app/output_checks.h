@@ -7,6 +7,21 @@
 #include <string_view>
 
 #include "datafile/run_context.h"
+#include "base/replace_file.h"
+
+// What an output may replace besides an empty file: a report or a JSON file
+// any file the program writes (a report, a JSON file, an import's data
+// file), an import's data file only another such data file.
+extern const own_file_kinds replaced_by_report;
+extern const own_file_kinds replaced_by_json;
+extern const own_file_kinds replaced_by_data_file;
+
+// True when the file `name` is a JSON file of a completed run (its status "ok").
+bool holds_ok_json(const std::string& name);
+
+// True when the plain file `name` (not a link) is a data file that an
+// import wrote (it begins with the marker line).
+bool holds_import_data(const std::string& name);
 
 // Takes files.report_name as the report's name, or ends the run: a
 // directory there gives "Could not create the output file...", anything

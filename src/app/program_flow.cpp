@@ -103,7 +103,7 @@ std::vector<std::string> put_failed_run_in_place(const run_context& ctx, run_fil
     }
     name_status status;
     if (files.report.created && !files.report.in_place &&
-        judge_existing(files.report_name, output_role::report, status) == existing_file::own) {
+        judge_existing(files.report_name, replaced_by_report, status) == existing_file::own) {
         notes.push_back("The report '" + files.report_name + "' of an earlier run was left as it was...");
     }
     // The JSON file, once its name has passed the checks, says that the run

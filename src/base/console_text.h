@@ -8,9 +8,13 @@
 
 #include "base/text_output.h"
 
+// The first line of a report: the title and its line end, by which a
+// report of the program's is known.
+inline constexpr std::string_view report_title_line =
+    "Agreon Kappa V1.0 - many-rater agreement on nominal scales\r\n";
+
 // The title line of the console and of the report file.
-inline constexpr std::string_view title_string =
-    "Agreon Kappa V1.0 - many-rater agreement on nominal scales";
+inline constexpr std::string_view title_string = report_title_line.substr(0, report_title_line.size() - 2);
 
 // The standard output and the error stream of one run.
 struct console {

@@ -2,6 +2,8 @@
 // Files and the console through the operating system's own calls: POSIX
 // descriptors, or on Windows the C runtime's descriptors, always in binary
 // mode so that every byte (a CR LF above all) is read and written as it is.
+// Each system has its own source file (platform_files_posix.cpp,
+// platform_files_windows.cpp); a new platform is one more.
 #pragma once
 
 #include <cstddef>
@@ -39,19 +41,6 @@ void keep_permissions(int fd, const char* earlier);
 
 // Removes the file `path`; false when it could not be removed.
 bool remove_file(const char* path);
-
-// The number of this process, to keep the temporary names of two runs apart.
-long process_number();
-
-// The name of this host (the computer's network name); empty when it is
-// not known.
-std::string host_name();
-
-// True unless it is known that no process with the number `pid` runs (on
-// POSIX systems kill(pid, 0) fails with ESRCH; on Windows the process
-// cannot be opened as an unknown one, or it has ended). A process of
-// another user runs.
-bool process_running(long pid);
 
 // The names in the folder `folder` that hold `part` (without "." and
 // ".."); false when it cannot be read.

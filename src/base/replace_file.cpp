@@ -5,15 +5,12 @@
 #include <cerrno>
 #include <utility>
 
-#include "datafile/import_marker.h"
-#include "base/console_text.h"
 #include "base/interrupts.h"
+#include "base/process_ids.h"
 #include "base/report_name.h"
 #include "base/temporary_names.h"
 
 namespace {
-
-constexpr std::string_view json_start = "{\"status\":";
 
 // The first `n` bytes of the plain file `name` (fewer when it is shorter);
 // false when it is no plain file or cannot be read.
@@ -35,31 +32,31 @@ bool read_start(const std::string& name, std::size_t n, std::string& start) {
 }
 
 // True when a file beginning with `start` (its first bytes, all of it when
-// shorter) is one that an output of `role` may replace.
-bool is_own_file(std::string_view start, output_role role) {
+// shorter) is one that an output that may replace `kinds` may replace.
+bool is_own_file(std::string_view start, const own_file_kinds& kinds) {
     if (start.empty()) return true;
-    if (is_import_marker(start)) return true;
-    if (role == output_role::data_file) return false;
-    const std::string title_line = std::string(title_string) + "\r\n";
-    return start.starts_with(title_line) || start.starts_with(json_start);
+    return std::any_of(kinds.starts.begin(), kinds.starts.end(),
+                       [start](std::string_view own) { return start.starts_with(own); });
 }
 
 }  // namespace
 
-existing_file judge_existing(const std::string& name, output_role role, name_status& status) {
+existing_file judge_existing(const std::string& name, const own_file_kinds& kinds, name_status& status) {
     status = name_status();
     if (!status_of_name(name.c_str(), false, status)) return existing_file::none;
     if (status.directory) return existing_file::directory;
     if (!status.regular_file) return existing_file::foreign;
-    const std::size_t longest = std::max({title_string.size() + 2, import_marker.size(), json_start.size()});
+    // One byte at least tells an empty file from another.
+    std::size_t longest = 1;
+    for (std::string_view own : kinds.starts) longest = std::max(longest, own.size());
     std::string start;
     if (!read_start(name, longest, start)) return existing_file::foreign;
-    return is_own_file(start, role) ? existing_file::own : existing_file::foreign;
+    return is_own_file(start, kinds) ? existing_file::own : existing_file::foreign;
 }
 
 output_file::output_file(output_file&& other) noexcept
     : target(std::move(other.target)),
-      role(other.role),
+      kinds(other.kinds),
       temp_name(std::exchange(other.temp_name, {})),
       created(other.created),
       in_place(other.in_place) {}
@@ -68,7 +65,7 @@ output_file& output_file::operator=(output_file&& other) noexcept {
     if (this != &other) {
         discard_output(*this);
         target = std::move(other.target);
-        role = other.role;
+        kinds = other.kinds;
         temp_name = std::exchange(other.temp_name, {});
         created = other.created;
         in_place = other.in_place;
@@ -78,12 +75,12 @@ output_file& output_file::operator=(output_file&& other) noexcept {
 
 output_file::~output_file() { discard_output(*this); }
 
-existing_file check_output(output_file& f, const std::string& target, output_role role) {
+existing_file check_output(output_file& f, const std::string& target, const own_file_kinds& kinds) {
     name_status status;
-    const existing_file found = judge_existing(target, role, status);
+    const existing_file found = judge_existing(target, kinds, status);
     if (found == existing_file::none || found == existing_file::own) {
         f.target = target;
-        f.role = role;
+        f.kinds = kinds;
     }
     return found;
 }
@@ -124,7 +121,7 @@ commit_result commit_output(output_file& f) {
     // taken between this judgement and the rename is judged once more.
     for (int round = 0; round < 3; ++round) {
         name_status now;
-        const existing_file found = judge_existing(f.target, f.role, now);
+        const existing_file found = judge_existing(f.target, f.kinds, now);
         bool renamed = false;
         if (found == existing_file::none) {
             const int error = rename_without_replacing(f.temp_name.c_str(), f.target.c_str());
@@ -153,13 +150,7 @@ void discard_output(output_file& f) {
     f.temp_name.clear();
 }
 
-bool holds_ok_json(const std::string& name) {
-    constexpr std::string_view ok_start = "{\"status\":\"ok\"";
-    std::string start;
-    return read_start(name, ok_start.size(), start) && start == ok_start;
-}
-
-bool holds_import_data(const std::string& name) {
-    std::string start;
-    return read_start(name, import_marker.size(), start) && is_import_marker(start);
+bool file_begins_with(const std::string& name, std::string_view start) {
+    std::string first;
+    return read_start(name, start.size(), first) && first == start;
 }

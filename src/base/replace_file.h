@@ -16,35 +16,39 @@
 //   instant would be replaced.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/platform_files.h"
 #include "base/text_output.h"
 
-// Which output a file is, for what it may replace.
-enum class output_role {
-    report,     // replaces a report, a JSON file, a data file of an import or an empty file
-    json,       // the same
-    data_file,  // replaces only a data file of an import or an empty file
+// The files of the program's own that an output may replace besides an
+// empty file, known by how they begin: a plain file whose first bytes begin
+// with one of `starts`. The callers name them (what each output replaces);
+// the texts are their constants, which outlive every output.
+struct own_file_kinds {
+    std::span<const std::string_view> starts;
 };
 
 // What has an output's name.
 enum class existing_file {
     none,       // no file
-    own,        // a plain file that the output may replace (output_role)
+    own,        // a plain file that the output may replace (own_file_kinds)
     directory,  // a directory
     foreign,    // anything else: a user's file, a symbolic link, a pipe, a device
 };
 
-// What has the name `name` now, for an output of `role`; `status` is set to
-// the file's status (not following a link) unless it is `none`.
-existing_file judge_existing(const std::string& name, output_role role, name_status& status);
+// What has the name `name` now, for an output that may replace `kinds`;
+// `status` is set to the file's status (not following a link) unless it is
+// `none`.
+existing_file judge_existing(const std::string& name, const own_file_kinds& kinds, name_status& status);
 
 // One output of a run, from the check of its name to its rename into place.
 // The destructor removes the temporary file unless it was put in place.
 struct output_file {
     std::string target;                    // the output's name
-    output_role role = output_role::report;
+    own_file_kinds kinds;                  // what it may replace besides an empty file
     std::string temp_name;                 // the temporary file; empty before it is made and once gone
     bool created = false;                  // a temporary file was made
     bool in_place = false;                 // it has taken the target's name
@@ -57,9 +61,9 @@ struct output_file {
     ~output_file();
 };
 
-// Judges `target` for `f` (judge_existing) and, when it is `none` or
-// `own`, takes it as the output's name.
-existing_file check_output(output_file& f, const std::string& target, output_role role);
+// Judges `target` for an output that may replace `kinds` (judge_existing)
+// and, when it is `none` or `own`, takes it as the name of `f`.
+existing_file check_output(output_file& f, const std::string& target, const own_file_kinds& kinds);
 
 // Creates the temporary file of a checked output beside its target (a name
 // no file holds, kept within the file system's limit on a name's length by
@@ -84,9 +88,5 @@ commit_result commit_output(output_file& f);
 // Removes the temporary file; the target stays as it was.
 void discard_output(output_file& f);
 
-// True when the file `name` is a JSON file of a completed run (its status "ok").
-bool holds_ok_json(const std::string& name);
-
-// True when the plain file `name` (not a link) is a data file that an
-// import wrote (it begins with the marker line).
-bool holds_import_data(const std::string& name);
+// True when the plain file `name` (not a link) begins with `start`.
+bool file_begins_with(const std::string& name, std::string_view start);

@@ -7,6 +7,7 @@
 
 #include "base/interrupts.h"
 #include "base/platform_files.h"
+#include "base/process_ids.h"
 #include "base/report_name.h"
 
 namespace {

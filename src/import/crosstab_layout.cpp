@@ -23,7 +23,7 @@ imported_ratings import_crosstab(row_reader& rows, const import_options& options
     const std::size_t width = first.cells.size();
     if (width < 3) {
         fail_at(m, first.line, 0,
-                plural(static_cast<std::int64_t>(width), "cell") +
+                counted(static_cast<std::int64_t>(width), "cell") +
                     " where a crosstab has a free cell and a column per category (2 or more)");
     }
     label_set labels = make_label_set(options);
@@ -56,7 +56,7 @@ imported_ratings import_crosstab(row_reader& rows, const import_options& options
     }
     if (row_number < named) {
         fail_at(m, last_line, 0,
-                plural(static_cast<std::int64_t>(row_number), "row") + " where the first row names " +
+                counted(static_cast<std::int64_t>(row_number), "row") + " where the first row names " +
                     std::to_string(named) + " categories");
     }
     // A last row and column of totals (named, say, Total).

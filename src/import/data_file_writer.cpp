@@ -8,24 +8,23 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "base/words.h"
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-bool is_control_char(char c) { return is_control(static_cast<unsigned char>(c)); }
+namespace {
 
 // The identifiers that a subject's line takes whole, without put_clean.
 constexpr std::size_t short_id_bytes = 64;
 
 // `text` with every control byte written as a blank.
 void put_clean(text_output& out, std::string_view text) {
-    const auto control = std::find_if(text.begin(), text.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); });
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) { return is_control_byte(c); });
     if (control == text.end()) {
         put_raw(out, text);
         return;
     }
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (is_control(static_cast<unsigned char>(text[i]))) {
+        if (is_control_byte(text[i])) {
             put_raw(out, text.substr(start, i - start));
             put_raw(out, " ");
             start = i + 1;
@@ -94,7 +93,7 @@ void write_data_file(text_output& out, const imported_ratings& r, std::string_vi
     const std::size_t named_subjects = r.contingency ? 0 : r.subjects.size();
     for (std::size_t s = 0; s < named_subjects; ++s) {
         const std::string_view id = r.subjects[s].id;
-        if (r.subject_ids && id.size() <= short_id_bytes && std::none_of(id.begin(), id.end(), is_control_char)) {
+        if (r.subject_ids && id.size() <= short_id_bytes && std::none_of(id.begin(), id.end(), is_control_byte)) {
             // The whole line at once: "Subject ", the number (at most
             // 5500), " = ", the identifier and the line end.
             char* const start = output_room(out, 16 + 3 + short_id_bytes + 2);

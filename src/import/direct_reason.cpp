@@ -25,7 +25,7 @@ std::string direct_reason(const import_options& options, const table_size& size)
         return "a count of " + std::to_string(size.largest_count) + " is more than a data file holds (32767)";
     }
     if (size.subjects < min_subjects) {
-        return plural(size.subjects, "subject") + (size.subjects == 1 ? " is" : " are") +
+        return counted(size.subjects, "subject") + (size.subjects == 1 ? " is" : " are") +
                " fewer than a data file needs (10)";
     }
     return "";
@@ -35,7 +35,7 @@ std::string end_of_reading(const message_start& m, const import_options& options
     if (size.categories > max_categories && !options.direct) fail_categories(m, static_cast<std::size_t>(size.categories));
     if (size.subjects == 0) fail_table(m, "has no subject with a rating");
     if (size.categories < min_categories) {
-        fail_table(m, "has " + std::to_string(size.categories) + (size.categories == 1 ? " category" : " categories") +
+        fail_table(m, "has " + counted(size.categories, "category", "categories") +
                           ", at least 2 are needed: name unused ones with --categories");
     }
     return direct_reason(options, size);

@@ -135,7 +135,7 @@ long_columns choose_long_columns(const message_start& m, const table_row& first,
             if (width > 20) names += ", ...";
         }
         fail_at(m, first.line, 0,
-                plural(static_cast<std::int64_t>(width), "column") +
+                counted(static_cast<std::int64_t>(width), "column") +
                     " where the long layout has 3: name the subject, rater and rating columns with --id, --rater "
                     "and --label" + names);
     }
@@ -555,7 +555,7 @@ imported_ratings import_long(row_reader& rows, const import_options& options, co
     index = subject_index();
     const std::size_t raters = rater_names.size();
     r.rater_count = raters;
-    if (raters < 2) fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater") + ", at least 2 are needed");
+    if (raters < 2) fail_table(m, "has " + ::counted(static_cast<std::int64_t>(raters), "rater") + ", at least 2 are needed");
     size.count_form = raters > max_code_form_raters;
     size.raters_known = true;
     size.categories = static_cast<std::int64_t>(labels.labels.size());

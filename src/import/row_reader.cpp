@@ -7,7 +7,7 @@ namespace table_reading {
 
 void fail_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
     fail_at(m, row.line, 0,
-            plural(static_cast<std::int64_t>(row.cells.size()), "cell") +
+            counted(static_cast<std::int64_t>(row.cells.size()), "cell") +
                 (long_layout ? " where the long layout has 3"
                              : (header ? " where the header has " : " where the first row has ") + std::to_string(width)));
 }

@@ -18,7 +18,7 @@ std::size_t column_named(const message_start& m, const table_row& first, bool he
     if (!number) fail_table(m, "has no column " + quoted(name) + " in its header for " + std::string(option));
     const std::size_t n = std::stoul(name);
     if (n > width) {
-        fail_table(m, "has " + plural(static_cast<std::int64_t>(width), "column") + ", none is number " + name + " for " +
+        fail_table(m, "has " + counted(static_cast<std::int64_t>(width), "column") + ", none is number " + name + " for " +
                           std::string(option));
     }
     return n - 1;

@@ -7,17 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/words.h"
+
 namespace table_reading {
-
-// `text` in single quotes.
-inline std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-// `n` and `noun`, with an s unless n is 1.
-inline std::string plural(std::int64_t n, std::string_view noun) {
-    std::string text = std::to_string(n) + " " + std::string(noun);
-    if (n != 1) text += "s";
-    return text;
-}
 
 // What every message of the import begins with.
 struct message_start {

@@ -141,7 +141,7 @@ wide_columns choose_wide_columns(const message_start& m, const table_row& first,
     r.rater_names = header;
     const std::size_t raters = r.rater_columns.size();
     if (raters < 2) {
-        fail_table(m, "has " + plural(static_cast<std::int64_t>(raters), "rater column") + ", at least 2 are needed");
+        fail_table(m, "has " + counted(static_cast<std::int64_t>(raters), "rater column") + ", at least 2 are needed");
     }
     r.rater_count = raters;
     r.count_form = raters > max_code_form_raters;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/platform_files.h"
+#include "base/process_ids.h"
 #include "base/report_name.h"
 
 namespace fs = std::filesystem;

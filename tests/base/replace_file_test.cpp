@@ -18,11 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string title = std::string(title_line) + "\r\n";
+// The files these tests take as the program's own, as a caller names them:
+// a report or a data file, which a report may replace, and a data file,
+// which a data file may replace.
+constexpr std::string_view report_start = "REPORT\r\n";
+constexpr std::string_view data_start = "DATA FROM ";
+constexpr std::string_view report_replaces[] = {report_start, data_start};
+constexpr std::string_view data_file_replaces[] = {data_start};
+const own_file_kinds like_report{report_replaces};
+const own_file_kinds like_data_file{data_file_replaces};
+const std::string report = std::string(report_start) + "the results\r\n";
 
-// What each output may replace: nothing, an empty file or a file of the
-// program's; never a user's file, a link, a pipe or a directory.
-TEST(JudgeExisting, OnlyTheProgramsOwnFilesMayBeReplaced) {
+// What an output may replace: nothing, an empty file or a file that begins
+// with one of the starts it is given; never another file, a link, a pipe or
+// a directory.
+TEST(JudgeExisting, OnlyTheFilesOfTheKindsGivenMayBeReplaced) {
     temp_dir dir;
     const fs::path p = dir.path / "x";
     using enum existing_file;
@@ -31,41 +41,54 @@ TEST(JudgeExisting, OnlyTheProgramsOwnFilesMayBeReplaced) {
         std::string content;  // the file's bytes
         existing_file report;
         existing_file data_file;
+        existing_file no_kind;  // for an output given no kind
     } files[] = {
-        {"an empty file", "", own, own},
-        {"a report", title + "\r\nTITLE: A\r\n", own, foreign},
-        {"a report of only its title line", title, own, foreign},
-        {"the title without its line end", std::string(title_line), foreign, foreign},
-        {"the title with a lone LF", std::string(title_line) + "\n", foreign, foreign},
-        {"a JSON file", "{\"status\":\"error\",\"message\":\"x\"}\n", own, foreign},
-        {"another JSON document", "{\"mine\":1}\n", foreign, foreign},
-        {"a data file of an import", "Written by agreon --import from t.csv\r\nTITLE: t\r\n", own, own},
-        {"a user's notes", "MY NOTES\n", foreign, foreign},
-        {"a hand-written data file", "TITLE: mine\r\nTABLE 2\r\n", foreign, foreign},
+        {"an empty file", "", own, own, own},
+        {"a report", report, own, foreign, foreign},
+        {"a report of only its first line", std::string(report_start), own, foreign, foreign},
+        {"a start cut short", "REPORT\r", foreign, foreign, foreign},
+        {"a start with another line end", "REPORT\n", foreign, foreign, foreign},
+        {"a data file", "DATA FROM t.csv\r\nTITLE: t\r\n", own, own, foreign},
+        {"a start not at the beginning", " DATA FROM t.csv\r\n", foreign, foreign, foreign},
+        {"a user's notes", "MY NOTES\n", foreign, foreign, foreign},
     };
+    const own_file_kinds no_kind;
     for (const auto& f : files) {
         write_file(p, f.content);
         name_status status;
-        EXPECT_EQ(judge_existing(p.string(), output_role::report, status), f.report) << f.what;
-        EXPECT_EQ(judge_existing(p.string(), output_role::json, status), f.report) << f.what;
-        EXPECT_EQ(judge_existing(p.string(), output_role::data_file, status), f.data_file) << f.what;
+        EXPECT_EQ(judge_existing(p.string(), like_report, status), f.report) << f.what;
+        EXPECT_EQ(judge_existing(p.string(), like_data_file, status), f.data_file) << f.what;
+        EXPECT_EQ(judge_existing(p.string(), no_kind, status), f.no_kind) << f.what;
     }
     fs::remove(p);
     name_status status;
-    EXPECT_EQ(judge_existing(p.string(), output_role::report, status), none);
-    // A link is refused even to a report of the program's: it is never written through.
-    write_file(dir.path / "old.out", title);
+    EXPECT_EQ(judge_existing(p.string(), like_report, status), none);
+    // A link is refused even to a file of the kinds given: it is never written through.
+    write_file(dir.path / "old.out", report);
     fs::create_symlink("old.out", p);
-    EXPECT_EQ(judge_existing(p.string(), output_role::report, status), foreign);
+    EXPECT_EQ(judge_existing(p.string(), like_report, status), foreign);
     fs::remove(p);
     fs::create_symlink("absent", p);
-    EXPECT_EQ(judge_existing(p.string(), output_role::report, status), foreign);
+    EXPECT_EQ(judge_existing(p.string(), like_report, status), foreign);
     fs::remove(p);
     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-    EXPECT_EQ(judge_existing(p.string(), output_role::report, status), foreign);  // and does not wait on it
+    EXPECT_EQ(judge_existing(p.string(), like_report, status), foreign);  // and does not wait on it
     fs::remove(p);
     fs::create_directory(p);
-    EXPECT_EQ(judge_existing(p.string(), output_role::report, status), directory);
+    EXPECT_EQ(judge_existing(p.string(), like_report, status), directory);
+}
+
+TEST(FileBeginsWith, TheFirstBytesOfAPlainFile) {
+    temp_dir dir;
+    const fs::path p = dir.path / "x";
+    write_file(p, report);
+    EXPECT_TRUE(file_begins_with(p.string(), report_start));
+    EXPECT_TRUE(file_begins_with(p.string(), report));
+    EXPECT_FALSE(file_begins_with(p.string(), report + "more"));
+    EXPECT_FALSE(file_begins_with(p.string(), data_start));
+    fs::create_symlink("x", dir.path / "link");
+    EXPECT_FALSE(file_begins_with((dir.path / "link").string(), report_start));
+    EXPECT_FALSE(file_begins_with((dir.path / "absent").string(), ""));
 }
 
 // The temporary file stands beside its target and keeps within the limit
@@ -75,7 +98,7 @@ TEST(OutputFile, TemporaryNameBesideTheTargetAndWithinTheLimit) {
     for (std::size_t length : {1u, 200u, 240u, 255u}) {
         const fs::path target = dir.path / (std::string(length - 1, 'r') + "x");
         output_file f;
-        ASSERT_EQ(check_output(f, target.string(), output_role::report), existing_file::none);
+        ASSERT_EQ(check_output(f, target.string(), like_report), existing_file::none);
         const int fd = create_output(f);
         ASSERT_GE(fd, 0) << length;
         ::close(fd);
@@ -102,11 +125,11 @@ TEST(OutputFile, ANameTakenDuringTheRunIsJudgedAgain) {
     } cases[] = {
         {"nothing appeared", "", commit_result::done},
         {"a user's file appeared", "MINE\n", commit_result::taken},
-        {"another run's report appeared", title + "\r\n", commit_result::done},
+        {"another run's report appeared", report, commit_result::done},
     };
     for (const auto& c : cases) {
         output_file f;
-        ASSERT_EQ(check_output(f, target.string(), output_role::report), existing_file::none);
+        ASSERT_EQ(check_output(f, target.string(), like_report), existing_file::none);
         const int fd = create_output(f);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "NEW", 3), 3);
@@ -125,7 +148,7 @@ TEST(OutputFile, DiscardedOrDestroyedLeavesNoTemporaryFile) {
     std::string temp;
     {
         output_file f;
-        check_output(f, (dir.path / "x.json").string(), output_role::json);
+        check_output(f, (dir.path / "x.json").string(), like_report);
         const int fd = create_output(f);
         ASSERT_GE(fd, 0);
         ::close(fd);
@@ -147,7 +170,7 @@ TEST(OutputFile, AGroupThatCannotBeKeptGetsNoAccess) {
     temp_dir dir;
     fs::permissions(dir.path, fs::perms::all);
     const fs::path target = dir.path / "x.out";
-    write_file(target, title + "\r\nan earlier report\r\n");
+    write_file(target, report);
     ASSERT_EQ(::chown(target.c_str(), user, other_group), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
     // The user replaces it in a process of their own.
@@ -155,7 +178,7 @@ TEST(OutputFile, AGroupThatCannotBeKeptGetsNoAccess) {
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(users_group) != 0 || ::setuid(user) != 0) ::_exit(2);
         output_file f;
-        if (check_output(f, target.string(), output_role::report) != existing_file::own) ::_exit(3);
+        if (check_output(f, target.string(), like_report) != existing_file::own) ::_exit(3);
         const int fd = create_output(f);
         if (fd < 0) ::_exit(4);
         struct stat status {};

@@ -11,6 +11,7 @@
 #include "e2e/program_runner.h"
 #include "base/interrupts.h"
 #include "base/platform_files.h"
+#include "base/process_ids.h"
 #include "support/test_files.h"
 
 namespace {
