@@ -18,7 +18,9 @@
 #include "import/table_columns.h"
 #include "import/table_limits.h"
 #include "import/text_index.h"
+#include "base/hash_table.h"
 #include "base/platform_files.h"
+#include "base/string_hash.h"
 
 using namespace table_reading;
 
@@ -57,7 +59,7 @@ std::int32_t number_of(text_pool& pool, std::string_view text, std::int32_t next
 }
 
 // The pairs of subject and rater met, each with the line it was given on,
-// in a table of open addressing kept at most three quarters full.
+// in a hash table (base/hash_table.h) kept at most three quarters full.
 struct pair_lines {
     struct entry {
         std::uint32_t subject = 0;
@@ -68,9 +70,11 @@ struct pair_lines {
     std::size_t used = 0;
 };
 
-inline std::size_t pair_slot(std::uint32_t subject, std::uint32_t rater, std::size_t mask) {
+constexpr bool slot_is_free(const pair_lines::entry& e) { return e.rater == 0; }
+
+std::size_t pair_hash(std::uint32_t subject, std::uint32_t rater) {
     const std::uint64_t key = (std::uint64_t{subject} << 32) | rater;
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20);
 }
 
 // Enters the pair met on `line`; false with `before` set to the line it
@@ -78,29 +82,17 @@ inline std::size_t pair_slot(std::uint32_t subject, std::uint32_t rater, std::si
 bool enter_pair(pair_lines& pairs, std::uint32_t subject, std::uint32_t rater, std::int64_t line, std::int64_t& before) {
     const std::uint32_t r = rater + 1;
     if (4 * (pairs.used + 1) > 3 * pairs.slots.size()) {
-        std::vector<pair_lines::entry> old(pairs.slots.size() * 2);
-        old.swap(pairs.slots);
-        const std::size_t mask = pairs.slots.size() - 1;
-        for (const pair_lines::entry& e : old) {
-            if (e.rater == 0) continue;
-            std::size_t at = pair_slot(e.subject, e.rater, mask);
-            while (pairs.slots[at].rater != 0) at = (at + 1) & mask;
-            pairs.slots[at] = e;
-        }
+        grow_table(pairs.slots, [](const pair_lines::entry& e) { return pair_hash(e.subject, e.rater); });
     }
-    const std::size_t mask = pairs.slots.size() - 1;
-    for (std::size_t at = pair_slot(subject, r, mask);; at = (at + 1) & mask) {
-        pair_lines::entry& e = pairs.slots[at];
-        if (e.rater == 0) {
-            e = {subject, r, line <= 0xFFFFFFFF ? static_cast<std::uint32_t>(line) : 0u};
-            ++pairs.used;
-            return true;
-        }
-        if (e.subject == subject && e.rater == r) {
-            before = e.line;
-            return false;
-        }
+    pair_lines::entry& e = probe(pairs.slots, pair_hash(subject, r),
+                                 [subject, r](const pair_lines::entry& s) { return s.subject == subject && s.rater == r; });
+    if (!slot_is_free(e)) {
+        before = e.line;
+        return false;
     }
+    e = {subject, r, line <= 0xFFFFFFFF ? static_cast<std::uint32_t>(line) : 0u};
+    ++pairs.used;
+    return true;
 }
 
 // The columns of a long table: subject, rater and rating, chosen by --id,
@@ -194,11 +186,12 @@ struct subject_counts {
     std::uint32_t ratings = 0;
 };
 
-// The subjects' numbers by identifier: open addressing over slots that
-// hold an identifier's first 8 bytes, its length and hash, and the
-// subject's number + 1 (0 when free). An identifier of at most 8 bytes is
-// compared in its slot alone (a table holds no NUL byte, so the padding is
-// no byte of one); a longer one is compared whole with the subject's.
+// The subjects' numbers by identifier: a hash table (base/hash_table.h)
+// of slots that hold an identifier's first 8 bytes, its length and hash,
+// and the subject's number + 1 (0 when free). An identifier of at most 8
+// bytes is compared in its slot alone (a table holds no NUL byte, so the
+// padding is no byte of one); a longer one is compared whole with the
+// subject's.
 struct subject_index {
     struct slot {
         std::uint64_t prefix = 0;
@@ -208,10 +201,10 @@ struct subject_index {
     std::vector<slot> slots = std::vector<slot>(1024);
 };
 
+constexpr bool slot_is_free(const subject_index::slot& s) { return s.number == 0; }
+
 std::uint32_t id_hash(std::string_view text) {
-    std::uint64_t h = 14695981039346656037u;
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211u;
-    return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15u) >> 32);
+    return static_cast<std::uint32_t>((fnv1a(text) * 0x9E3779B97F4A7C15u) >> 32);
 }
 
 std::uint64_t id_prefix(std::string_view text) {
@@ -228,16 +221,14 @@ std::uint32_t hash_length(std::uint32_t hash, std::size_t length) {
 // (as -1 - slot).
 std::int64_t find_subject(const subject_index& index, const block_array<long_subject>& subjects, std::string_view id,
                           std::uint32_t hash) {
-    const std::size_t mask = index.slots.size() - 1;
     const std::uint64_t prefix = id_prefix(id);
     const std::uint32_t tag = hash_length(hash, id.size());
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const subject_index::slot& slot = index.slots[at];
-        if (slot.number == 0) return -1 - static_cast<std::int64_t>(at);
-        if (slot.prefix == prefix && slot.hash_length == tag && (id.size() <= 8 || subjects[slot.number - 1].id == id)) {
-            return slot.number - 1;
-        }
-    }
+    const std::size_t at = probe_place(index.slots, hash, [&](const subject_index::slot& slot) {
+        return slot.prefix == prefix && slot.hash_length == tag && (id.size() <= 8 || subjects[slot.number - 1].id == id);
+    });
+    const subject_index::slot& slot = index.slots[at];
+    if (slot_is_free(slot)) return -1 - static_cast<std::int64_t>(at);
+    return slot.number - 1;
 }
 
 // Enters subject `number` (already in `subjects`) at `slot`, and grows the
@@ -247,15 +238,7 @@ void enter_subject(subject_index& index, const block_array<long_subject>& subjec
     const long_subject& s = subjects[number];
     index.slots[at] = {id_prefix(s.id), hash_length(s.hash, s.id.size()), number + 1};
     if (2 * subjects.size <= index.slots.size()) return;
-    std::vector<subject_index::slot> larger(2 * index.slots.size());
-    const std::size_t mask = larger.size() - 1;
-    for (const subject_index::slot& slot : index.slots) {
-        if (slot.number == 0) continue;
-        std::size_t place = subjects[slot.number - 1].hash & mask;
-        while (larger[place].number != 0) place = (place + 1) & mask;
-        larger[place] = slot;
-    }
-    index.slots = std::move(larger);
+    grow_table(index.slots, [&subjects](const subject_index::slot& slot) { return subjects[slot.number - 1].hash; });
 }
 
 // The lines of the first two rows of `table_name` that give `subject` a

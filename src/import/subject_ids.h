@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "import/imported_ratings.h"
+#include "base/hash_table.h"
+#include "base/string_hash.h"
 
 namespace table_reading {
 
@@ -24,8 +26,8 @@ inline void add_left_out(imported_ratings& r, std::string_view id, std::int64_t 
 
 // The subjects' identifiers met, each as a 128-bit hash (two 64-bit hashes
 // of the FNV-1a kind with different bases and steps: two identifiers share
-// one by chance about once in 2^128) with the line it stands on, in a table
-// of open addressing that grows at half full.
+// one by chance about once in 2^128) with the line it stands on, in a hash
+// table (base/hash_table.h) that grows at half full.
 struct id_lines {
     struct entry {
         std::uint64_t low = 0;
@@ -36,34 +38,23 @@ struct id_lines {
     std::size_t used = 0;
 };
 
+constexpr bool slot_is_free(const id_lines::entry& e) { return e.line == 0; }
+
 // Enters `id`, met on `line`; the line it was met on before, or 0.
 [[gnu::always_inline]] inline std::int64_t enter_id(id_lines& ids, std::string_view id, std::int64_t line) {
-    std::uint64_t low = 14695981039346656037ull;
+    std::uint64_t low = fnv1a_basis;
     std::uint64_t high = 0x6c62272e07bb0142ull;
     for (unsigned char c : id) {
-        low = (low ^ c) * 1099511628211ull;
+        low = fnv1a_step(low, c);
         high = (high ^ c) * 0x100000001b3ull + 0x9E3779B97F4A7C15ull;
     }
-    if (2 * (ids.used + 1) > ids.slots.size()) {
-        std::vector<id_lines::entry> old(ids.slots.size() * 2);
-        old.swap(ids.slots);
-        for (const id_lines::entry& e : old) {
-            if (e.line == 0) continue;
-            std::size_t at = e.low & (ids.slots.size() - 1);
-            while (ids.slots[at].line != 0) at = (at + 1) & (ids.slots.size() - 1);
-            ids.slots[at] = e;
-        }
-    }
-    std::size_t at = low & (ids.slots.size() - 1);
-    for (;; at = (at + 1) & (ids.slots.size() - 1)) {
-        id_lines::entry& e = ids.slots[at];
-        if (e.line == 0) {
-            e = {low, high, line};
-            ++ids.used;
-            return 0;
-        }
-        if (e.low == low && e.high == high) return e.line;
-    }
+    if (2 * (ids.used + 1) > ids.slots.size()) grow_table(ids.slots, [](const id_lines::entry& e) { return e.low; });
+    id_lines::entry& e =
+        probe(ids.slots, low, [low, high](const id_lines::entry& s) { return s.low == low && s.high == high; });
+    if (!slot_is_free(e)) return e.line;
+    e = {low, high, line};
+    ++ids.used;
+    return 0;
 }
 
 }  // namespace table_reading

@@ -8,9 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/hash_table.h"
+#include "base/string_hash.h"
+
 namespace table_reading {
 
-// A map from texts to numbers: open addressing over a power-of-two table.
+// A map from texts to numbers: a hash table (base/hash_table.h) of texts
+// that it does not own, grown at half full.
 struct text_index {
     struct slot {
         std::string_view text;
@@ -21,18 +25,15 @@ struct text_index {
     std::size_t count = 0;
 };
 
+constexpr bool slot_is_free(const text_index::slot& s) { return !s.used; }
+
 inline std::size_t text_hash(std::string_view text) {
-    std::uint64_t h = 14695981039346656037u;
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211u;
+    const std::uint64_t h = fnv1a(text);
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 inline text_index::slot& find_slot(text_index& index, std::string_view text) {
-    const std::size_t mask = index.slots.size() - 1;
-    for (std::size_t i = text_hash(text) & mask;; i = (i + 1) & mask) {
-        text_index::slot& s = index.slots[i];
-        if (!s.used || s.text == text) return s;
-    }
+    return probe(index.slots, text_hash(text), [text](const text_index::slot& s) { return s.text == text; });
 }
 
 // The number of `text`, or nullptr when it has none.
@@ -46,11 +47,7 @@ inline std::int32_t add_text(text_index& index, std::string_view text, std::int3
     text_index::slot* s = &find_slot(index, text);
     if (s->used) return s->value;
     if (2 * (index.count + 1) > index.slots.size()) {
-        std::vector<text_index::slot> old(index.slots.size() * 2);
-        old.swap(index.slots);
-        for (const text_index::slot& o : old) {
-            if (o.used) find_slot(index, o.text) = o;
-        }
+        grow_table(index.slots, [](const text_index::slot& o) { return text_hash(o.text); });
         s = &find_slot(index, text);
     }
     *s = {text, value, true};

@@ -17,31 +17,34 @@
 #include "import/subject_ids.h"
 #include "import/table_columns.h"
 #include "import/table_limits.h"
+#include "base/hash_table.h"
+#include "base/string_hash.h"
 
 using namespace table_reading;
 
 namespace {
 
 // The distinct rows of codes of an identified panel (at most 25 raters),
-// each with its number of subjects, found through a table of open
-// addressing: a table whose rows repeat costs only its distinct rows.
+// each with its number of subjects, found through a hash table
+// (base/hash_table.h): a table whose rows repeat costs only its distinct
+// rows.
 struct code_rows {
     std::size_t width = 0;               // codes a row
     std::vector<std::uint16_t> codes;    // the distinct rows, one after the other
     std::vector<std::int64_t> times;     // the subjects of each
     std::vector<std::uint64_t> hashes;   // the hash of each
-    std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024);  // a row's index + 1, 0 when free
+    std::vector<entry_slot> slots = std::vector<entry_slot>(1024);  // a row's index + 1
 };
 
 std::uint64_t code_row_hash(const std::uint16_t* row, std::size_t width) {
-    std::uint64_t h = 14695981039346656037u;
+    std::uint64_t h = fnv1a_basis;
     std::size_t k = 0;
     for (; k + 4 <= width; k += 4) {
         std::uint64_t four = 0;
         std::memcpy(&four, row + k, sizeof four);
-        h = (h ^ four) * 1099511628211u;
+        h = fnv1a_step(h, four);
     }
-    for (; k < width; ++k) h = (h ^ row[k]) * 1099511628211u;
+    for (; k < width; ++k) h = fnv1a_step(h, row[k]);
     return h ^ (h >> 31);
 }
 
@@ -49,28 +52,20 @@ std::uint64_t code_row_hash(const std::uint16_t* row, std::size_t width) {
 void add_code_row(code_rows& rows, const std::uint16_t* row) {
     const std::size_t width = rows.width;
     const std::uint64_t hash = code_row_hash(row, width);
-    std::size_t mask = rows.slots.size() - 1;
-    std::size_t slot = hash & mask;
-    for (; rows.slots[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t r = rows.slots[slot] - 1;
-        if (rows.hashes[r] == hash && std::memcmp(rows.codes.data() + r * width, row, width * sizeof *row) == 0) {
-            ++rows.times[r];
-            return;
-        }
+    entry_slot& slot = probe(rows.slots, hash, [&](entry_slot s) {
+        const std::size_t r = s.entry - 1;
+        return rows.hashes[r] == hash && std::memcmp(rows.codes.data() + r * width, row, width * sizeof *row) == 0;
+    });
+    if (!slot_is_free(slot)) {
+        ++rows.times[slot.entry - 1];
+        return;
     }
     rows.codes.insert(rows.codes.end(), row, row + width);
     rows.times.push_back(1);
     rows.hashes.push_back(hash);
-    rows.slots[slot] = static_cast<std::uint32_t>(rows.times.size());
+    slot.entry = static_cast<std::uint32_t>(rows.times.size());
     if (2 * rows.times.size() > rows.slots.size()) {
-        std::vector<std::uint32_t> larger(2 * rows.slots.size(), 0);
-        mask = larger.size() - 1;
-        for (std::size_t r = 0; r < rows.times.size(); ++r) {
-            std::size_t place = rows.hashes[r] & mask;
-            while (larger[place] != 0) place = (place + 1) & mask;
-            larger[place] = static_cast<std::uint32_t>(r + 1);
-        }
-        rows.slots = std::move(larger);
+        grow_table(rows.slots, [&rows](entry_slot s) { return rows.hashes[s.entry - 1]; });
     }
 }
 

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Apache-2.0
+// The program's one hash table: open addressing with linear probing over a
+// power-of-two number of slots. A table is a vector of slots of the user's
+// type, of which `slot_is_free(slot)` (found by argument-dependent lookup)
+// tells the free ones; what a slot holds, how a key is compared and when
+// the table grows are the user's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// A slot that holds the index + 1 of an entry kept elsewhere, 0 when free.
+struct entry_slot {
+    std::uint32_t entry = 0;
+};
+constexpr bool slot_is_free(entry_slot slot) { return slot.entry == 0; }
+
+// The place of the first slot from `hash` on that is free or that `matches`
+// accepts (a used slot is given to it).
+template <class Slot, class Matches>
+[[gnu::always_inline]] inline std::size_t probe_place(const std::vector<Slot>& slots, std::size_t hash,
+                                                      Matches&& matches) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (!slot_is_free(slots[at]) && !matches(slots[at])) at = (at + 1) & mask;
+    return at;
+}
+
+// The same slot itself.
+template <class Slot, class Matches>
+[[gnu::always_inline]] inline Slot& probe(std::vector<Slot>& slots, std::size_t hash, Matches&& matches) {
+    return slots[probe_place(slots, hash, std::forward<Matches>(matches))];
+}
+
+// Puts `slot` (used) in the first free slot from `hash` on.
+template <class Slot>
+void place_slot(std::vector<Slot>& slots, std::size_t hash, const Slot& slot) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (!slot_is_free(slots[at])) at = (at + 1) & mask;
+    slots[at] = slot;
+}
+
+// Twice the slots, every used one placed again by `hash_of(slot)`.
+template <class Slot, class HashOf>
+void grow_table(std::vector<Slot>& slots, HashOf&& hash_of) {
+    std::vector<Slot> larger(2 * slots.size());
+    for (const Slot& slot : slots) {
+        if (!slot_is_free(slot)) place_slot(larger, hash_of(slot), slot);
+    }
+    slots = std::move(larger);
+}
