@@ -52,3 +52,13 @@ void grow_table(std::vector<Slot>& slots, HashOf&& hash_of) {
     }
     slots = std::move(larger);
 }
+
+// The same for a table of entry slots whose entries 0 to `entries` - 1 are
+// kept in order elsewhere: each placed again, in that order, by
+// `hash_of(index)`, which reads the entries in turn rather than the slots.
+template <class HashOf>
+void grow_entry_table(std::vector<entry_slot>& slots, std::size_t entries, HashOf&& hash_of) {
+    std::vector<entry_slot> larger(2 * slots.size());
+    for (std::size_t r = 0; r < entries; ++r) place_slot(larger, hash_of(r), entry_slot{static_cast<std::uint32_t>(r + 1)});
+    slots = std::move(larger);
+}

@@ -65,7 +65,7 @@ void add_code_row(code_rows& rows, const std::uint16_t* row) {
     rows.hashes.push_back(hash);
     slot.entry = static_cast<std::uint32_t>(rows.times.size());
     if (2 * rows.times.size() > rows.slots.size()) {
-        grow_table(rows.slots, [&rows](entry_slot s) { return rows.hashes[s.entry - 1]; });
+        grow_entry_table(rows.slots, rows.times.size(), [&rows](std::size_t r) { return rows.hashes[r]; });
     }
 }
 

@@ -105,6 +105,6 @@ void gather_sparse_row(sparse_rows<Cell>& g, std::span<Cell> cells, std::int64_t
     slot.entry = static_cast<std::uint32_t>(g.rows.size());
     if (2 * g.rows.size() > g.slots.size()) {
         // Twice the slots, the rows placed again by their hashes.
-        grow_table(g.slots, [&g](entry_slot s) { return g.rows[s.entry - 1].hash; });
+        grow_entry_table(g.slots, g.rows.size(), [&g](std::size_t r) { return g.rows[r].hash; });
     }
 }

@@ -66,4 +66,23 @@ TEST(HashTable, EntrySlots) {
     EXPECT_TRUE(slot_is_free(slots[1]));
 }
 
+// Entries kept in order beside the table, the table grown from them: each
+// entry is found again at its own index.
+TEST(HashTable, EntriesGrownInOrder) {
+    const std::vector<int> keys = {5, 13, 21, 29, 3, 11};  // 5 to 29 share their low 3 bits
+    std::vector<entry_slot> slots(8);
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        place_slot(slots, static_cast<std::size_t>(keys[r]), entry_slot{static_cast<std::uint32_t>(r + 1)});
+    }
+    grow_entry_table(slots, keys.size(), [&keys](std::size_t r) { return static_cast<std::size_t>(keys[r]); });
+    ASSERT_EQ(slots.size(), 16u);
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        const int key = keys[r];
+        const entry_slot& s = probe(slots, static_cast<std::size_t>(key), [&](entry_slot t) { return keys[t.entry - 1] == key; });
+        ASSERT_FALSE(slot_is_free(s)) << key;
+        EXPECT_EQ(s.entry, r + 1) << key;
+    }
+    EXPECT_TRUE(slot_is_free(probe(slots, 7, [&](entry_slot t) { return keys[t.entry - 1] == 7; })));
+}
+
 }  // namespace
