@@ -100,7 +100,7 @@ std::array<double, n_coefficients> true_values(const latent_class_model& model) 
             l.identified_raters};
 }
 
-// The places of the six coefficients among table_estimates' values.
+// The places of the six coefficients among recorded_estimates' values.
 std::array<std::size_t, n_coefficients> estimate_places(int q, int raters) {
     return {estimate_index(q, bootstrap_estimate::overall), static_cast<std::size_t>(q - 1),
             estimate_index(q, bootstrap_estimate::gwet_ac1), estimate_index(q, bootstrap_estimate::brennan_prediger),
@@ -152,7 +152,8 @@ replication_result run_replication(const setting& s, std::int64_t replication, i
 std::array<std::optional<double>, n_coefficients> large_table_estimates(const setting& s, std::int64_t subjects) {
     xoshiro256ss g = replicate_stream(s.seed, std::uint64_t{1} << 63);
     const simulated_table table = simulate_table(s.model, subjects, g);
-    const std::vector<std::optional<double>> values = table_estimates(table.counts, &table.raters, level);
+    const std::vector<std::optional<double>> values =
+        recorded_estimates(table_intervals(table.counts, &table.raters, level));
     const std::array<std::size_t, n_coefficients> places = estimate_places(model_categories(s.model), s.model.raters);
     std::array<std::optional<double>, n_coefficients> out;
     for (std::size_t c = 0; c < n_coefficients; ++c) out[c] = values[places[c]];

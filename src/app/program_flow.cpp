@@ -227,7 +227,7 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
     if (files.labels.empty() && ctx.labels.size() == static_cast<std::size_t>(ctx.n_categories)) {
         files.labels = ctx.labels;
     }
-    kappa_results results = compute_kappa(ctx);
+    kappa_results results = compute_kappa(ctx.counts.rows, ctx.n_categories);
     if (results.status != kappa_status::defined) {
         fail_run(ctx, kappa_status_message(results.status));
     }

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafile/run_context.h"
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "stats/other_coefficients.h"
@@ -244,11 +243,6 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
 void kappa_intervals(const folded_rows& f, std::span<const double> shown_kappas, double level,
                      agreement_intervals& out) {
     kappa_intervals_shown(f, shown_kappas, level, out);
-}
-
-agreement_intervals compute_agreement_intervals(const run_context& ctx, const kappa_results& classic,
-                                                double level) {
-    return compute_agreement_intervals(fold_rows(ctx.counts.rows, ctx.n_categories), classic, level);
 }
 
 agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,

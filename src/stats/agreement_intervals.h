@@ -10,7 +10,6 @@
 #include "stats/interval_record.h"
 
 struct kappa_results;
-struct run_context;
 struct folded_rows;
 
 // The per-category and overall kappas computed in double from the folded
@@ -30,10 +29,7 @@ void kappa_intervals(const folded_rows& rows, std::span<const double> shown_kapp
                      agreement_intervals& out);
 
 // Everything above and the other coefficients (stats/other_coefficients.h)
-// for the counts of `ctx`, or for `rows`, the same counts already folded.
-// Changes nothing of `classic`.
-agreement_intervals compute_agreement_intervals(const run_context& ctx, const kappa_results& classic,
-                                                double level);
+// for the folded counts `rows`. Changes nothing of `classic`.
 agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
                                                 double level);
 

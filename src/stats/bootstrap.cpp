@@ -99,63 +99,6 @@ agreement_intervals table_intervals(const folded_rows& counts, const rater_rows*
     return out;
 }
 
-std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
-                                                   double level) {
-    const std::size_t k = static_cast<std::size_t>(std::max(counts.n_categories, 0));
-    if (counts.rows.empty()) return std::vector<std::optional<double>>(k + estimates_after_categories);
-    // A category nobody used is undefined here, whatever value it shows.
-    return recorded_estimates(table_intervals(counts, raters, level));
-}
-
-folded_rows with_times(const folded_rows& base, std::span<const std::int64_t> times) {
-    folded_rows f;
-    f.n_categories = base.n_categories;
-    f.category_total.assign(static_cast<std::size_t>(std::max(base.n_categories, 0)), 0);
-    f.rows.reserve(base.rows.size());
-    f.cells.reserve(base.cells.size());
-    for (std::size_t r = 0; r < base.rows.size() && r < times.size(); ++r) {
-        if (times[r] <= 0) continue;
-        const folded_row& source = base.rows[r];
-        const std::span<const rated_cell> cells = cells_of(base, source);
-        folded_row& row = f.rows.emplace_back(source);
-        row.times = times[r];
-        row.first_cell = f.cells.size();
-        for (const rated_cell& cell : cells) {
-            f.cells.push_back(cell);
-            f.category_total[static_cast<std::size_t>(cell.category)] += row.times * cell.count;
-        }
-        row.end_cell = f.cells.size();
-        f.subjects += row.times;
-        f.total += row.times * row.ratings;
-        if (row.ratings >= 2) {
-            f.paired_subjects += row.times;
-            if (cells.size() > 1) f.paired_unanimous = false;
-        } else if (row.ratings == 1) {
-            f.single_subjects += row.times;
-        }
-    }
-    return f;
-}
-
-rater_rows with_times(const rater_rows& base, std::span<const std::int64_t> times) {
-    rater_rows f;
-    f.n_raters = base.n_raters;
-    f.n_categories = base.n_categories;
-    f.rows.reserve(base.rows.size());
-    f.cells.reserve(base.cells.size());
-    for (std::size_t r = 0; r < base.rows.size() && r < times.size(); ++r) {
-        if (times[r] <= 0) continue;
-        const std::span<const rater_cell> cells = cells_of(base, base.rows[r]);
-        rater_row& row = f.rows.emplace_back();
-        row.first_cell = f.cells.size();
-        f.cells.insert(f.cells.end(), cells.begin(), cells.end());
-        row.end_cell = f.cells.size();
-        row.times = times[r];
-        f.subjects += row.times;
-    }
-    return f;
-}
-
 std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_rows& raters) {
     if (counts.n_categories != raters.n_categories) {
         throw std::invalid_argument("the counts and the raters have different numbers of categories");
@@ -177,16 +120,6 @@ std::vector<std::size_t> count_rows_of(const folded_rows& counts, const rater_ro
         }
     }
     return row_of;
-}
-
-leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i) {
-    jackknife_shared shared;
-    const jackknife_column c = jackknife_of(v, e, shared);
-    const auto own = std::lower_bound(c.own_rows.begin(), c.own_rows.end(), i);
-    const double value = own != c.own_rows.end() && *own == i
-                             ? c.own_values[static_cast<std::size_t>(own - c.own_rows.begin())]
-                             : c.shared[c.group[i]];
-    return {std::isfinite(value) ? std::optional<double>(value) : std::nullopt, v.times[i]};
 }
 
 jackknife_column jackknife_of(const leave_one_out_values& j, std::size_t e, jackknife_shared& shared) {

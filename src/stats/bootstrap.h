@@ -43,26 +43,16 @@ struct bootstrap_settings {
 // subjects' ratings by rater, or none) as a run computes it: the kappas,
 // the other coefficients, and Cohen's or Conger's kappa (undefined without
 // raters). A category nobody used shows 0, as the results section gives it.
+// This is the engine's one call for every estimate and interval of a table
+// of rows (the coverage benchmark's).
 agreement_intervals table_intervals(const folded_rows& counts, const rater_rows* raters, double level);
 
-// Every estimate of the table `counts` (with `raters`, the same subjects'
-// ratings by rater, or none), in the order above, computed by the
-// functions of the interval section on the whole table (with their
-// standard errors); empty where it is undefined: a kappa of a category that
-// holds no rating or every rating, a value that is not finite, Cohen's and
-// Conger's kappas without raters. The bootstrap takes the same values from
-// stats/point_estimates.h; this is their reference.
-std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
-                                                   double level);
-
-// The same estimates taken from `full`, as the interval section holds them.
+// Every estimate of `full`, as the interval section holds them: the kappa
+// of each category, then the others in the order of
+// stats/point_estimates.h (bootstrap_estimate); empty where it is
+// undefined: a kappa of a category that holds no rating or every rating, a
+// value that is not finite, Cohen's and Conger's kappas without raters.
 std::vector<std::optional<double>> recorded_estimates(const agreement_intervals& full);
-
-// The rows of `base` with the multiplicities `times` (one per row, 0 or
-// more) in place of theirs: the rows of 0 subjects dropped, the others kept
-// in their order (still the canonical one), every total counted again.
-folded_rows with_times(const folded_rows& base, std::span<const std::int64_t> times);
-rater_rows with_times(const rater_rows& base, std::span<const std::int64_t> times);
 
 // For each row of `raters`, the index of its row of counts in `counts`.
 // Throws std::invalid_argument when the two do not hold the same subjects
@@ -84,15 +74,12 @@ struct bootstrap_values {
     // every estimate.
     std::vector<std::int64_t> undefined;
     // estimates[e]: estimate e of the table itself, from the same sums as
-    // the replicates (the values of table_estimates).
+    // the replicates (the values recorded_estimates takes from table_intervals).
     std::vector<std::optional<double>> estimates;
     // The jackknife: estimate e without one subject of resampled row i,
-    // weighted by the row's multiplicity (jackknife_value).
+    // weighted by the row's multiplicity (jackknife_of).
     leave_one_out_values leave_one_out;
 };
-
-// The jackknife value of kept estimate `e` for resampled row `i`.
-leave_one_out_value jackknife_value(const leave_one_out_values& v, std::size_t e, std::size_t i);
 
 // What the column of a category refers to, formed when it is read: each
 // group's shared value, and where the sums are grouped

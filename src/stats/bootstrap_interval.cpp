@@ -163,22 +163,6 @@ std::vector<std::string> bootstrap_note_texts(const bootstrap_intervals& b) {
     return texts;
 }
 
-bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::optional<double>> replicates,
-                                       std::span<const leave_one_out_value> leave_one_out, double level) {
-    std::vector<double> values;
-    values.reserve(replicates.size());
-    for (const auto& r : replicates) values.push_back(r ? *r : std::numeric_limits<double>::quiet_NaN());
-    std::vector<std::int64_t> times;
-    std::vector<std::size_t> rows;
-    std::vector<double> own;
-    for (const leave_one_out_value& v : leave_one_out) {
-        rows.push_back(times.size());
-        times.push_back(v.times);
-        own.push_back(v.value ? *v.value : std::numeric_limits<double>::quiet_NaN());
-    }
-    return bootstrap_interval(estimate, values, {times, rows, own, {}, {}, {}}, level);
-}
-
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const double> replicates,
                                        const jackknife_column& leave_one_out, double level) {
     bootstrap_intervals out;

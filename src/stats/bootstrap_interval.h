@@ -128,8 +128,3 @@ struct jackknife_column {
 // than std::bad_alloc.
 bootstrap_intervals bootstrap_interval(double estimate, std::span<const double> replicates,
                                        const jackknife_column& leave_one_out, double level);
-
-// The same from replicates that may be empty and leave-one-out values
-// given row by row.
-bootstrap_intervals bootstrap_interval(double estimate, std::span<const std::optional<double>> replicates,
-                                       std::span<const leave_one_out_value> leave_one_out, double level);

@@ -18,7 +18,6 @@
 #include "stats/kappa.h"
 
 struct folded_rows;
-struct text_output;
 
 struct direct_results {
     kappa_status status = kappa_status::defined;

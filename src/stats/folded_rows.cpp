@@ -244,12 +244,6 @@ folded_rows fold_rows(const std::vector<std::vector<std::int32_t>>& rows, int n_
     return fold_any(rows, n_categories);
 }
 
-std::vector<std::int64_t> counts_of(const folded_rows& f, const folded_row& row) {
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(f.n_categories), 0);
-    for (const rated_cell& cell : cells_of(f, row)) counts[static_cast<std::size_t>(cell.category)] = cell.count;
-    return counts;
-}
-
 double centred_squares(const std::vector<double>& weights, const std::vector<double>& values) {
     double weight = 0;
     double sum = 0;

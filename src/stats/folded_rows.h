@@ -32,7 +32,7 @@ inline std::int64_t cell_key(const rated_cell& cell) { return cell.category; }
 inline std::int64_t cell_value(const rated_cell& cell) { return cell.count; }
 
 // One distinct row of counts and its multiplicity; its counts are its
-// cells that are not 0 (`cells_of`, `counts_of`).
+// cells that are not 0 (`cells_of`).
 struct folded_row {
     std::int64_t ratings = 0;          // n_i, the sum of `counts`
     __int128 squares = 0;              // the sum of x_ij squared (a row's ratings reach 2^53: up to 2^106)
@@ -63,9 +63,6 @@ inline std::span<const rated_cell> cells_of(const folded_rows& f, const folded_r
     return std::span<const rated_cell>(f.cells).subspan(row.first_cell, row.end_cell - row.first_cell);
 }
 
-// The counts of `row` (one of `f.rows`), one per category.
-std::vector<std::int64_t> counts_of(const folded_rows& f, const folded_row& row);
-
 // Folds the rows of counts `rows` (each of `n_categories` cells, all 0 or
 // more) into distinct rows in the canonical order, with their totals.
 folded_rows fold_rows(std::span<const std::span<std::int16_t>> rows, int n_categories);
@@ -85,9 +82,6 @@ using row_gatherer = sparse_rows<rated_cell>;
 // sorted by category in place). A row without cells is not added.
 // Categories are numbered from 0, below 2^31.
 void gather_row(row_gatherer& g, std::span<rated_cell> cells, std::int64_t times);
-
-// The number of distinct rows gathered.
-inline std::size_t gathered_rows(const row_gatherer& g) { return g.rows.size(); }
 
 // The rows gathered as folded rows of `n_categories` categories in the
 // canonical order, with category c of the gathering renumbered to

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "datafile/run_context.h"
 #include "stats/numeric/extended.h"
 
 namespace {
@@ -49,13 +48,13 @@ std::string_view kappa_status_message(kappa_status status) {
 }
 
 template <class X>
-kappa_results compute_kappa_over(const run_context& ctx) {
-    const int k = ctx.n_categories;
-    const std::int32_t subjects = ctx.n_subjects;
+kappa_results compute_kappa_over(std::span<const std::span<std::int16_t>> rows, std::int16_t n_categories) {
+    const int k = n_categories;
+    const std::int32_t subjects = static_cast<std::int32_t>(rows.size());
     kappa_results r;
-    r.proportion = fvector(ctx.n_categories);
-    r.disagreement = fvector(ctx.n_categories);
-    r.imbalance_term = fvector(ctx.n_categories);
+    r.proportion = fvector(n_categories);
+    r.disagreement = fvector(n_categories);
+    r.imbalance_term = fvector(n_categories);
     r.kappa = fvector(static_cast<std::int16_t>(k + 1));
     r.se0 = fvector(static_cast<std::int16_t>(k + 1));
     auto stop = [&r](kappa_status status) {
@@ -72,7 +71,7 @@ kappa_results compute_kappa_over(const run_context& ctx) {
     float u = 0;
     std::int32_t t = 0;
     std::int32_t* const total = category_total.data();
-    for (auto subject : ctx.counts.rows) {
+    for (auto subject : rows) {
         const std::int16_t* const x = subject.data();
         std::int32_t n_i = 0;
         for (int j = 0; j < k; ++j) n_i += x[j];
@@ -177,9 +176,13 @@ kappa_results compute_kappa_over(const run_context& ctx) {
     return r;
 }
 
-template kappa_results compute_kappa_over<soft_extended>(const run_context& ctx);
+template kappa_results compute_kappa_over<soft_extended>(std::span<const std::span<std::int16_t>> rows,
+                                                         std::int16_t n_categories);
 #if AGREON_HAS_X87_EXTENDED
-template kappa_results compute_kappa_over<long double>(const run_context& ctx);
+template kappa_results compute_kappa_over<long double>(std::span<const std::span<std::int16_t>> rows,
+                                                       std::int16_t n_categories);
 #endif
 
-kappa_results compute_kappa(const run_context& ctx) { return compute_kappa_over<extended>(ctx); }
+kappa_results compute_kappa(std::span<const std::span<std::int16_t>> rows, std::int16_t n_categories) {
+    return compute_kappa_over<extended>(rows, n_categories);
+}

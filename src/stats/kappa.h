@@ -2,11 +2,11 @@
 // The many-rater kappa statistics of a count matrix.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/work_arrays.h"
-
-struct run_context;
 
 // Whether the statistics are defined for the count matrix.
 enum class kappa_status {
@@ -32,17 +32,17 @@ struct kappa_results {
     kappa_status status = kappa_status::defined;
 };
 
-// Computes the statistics from the counts and the header values of `ctx`,
-// every stored value rounded to a 32-bit float from extended-precision
-// intermediates. Writes nothing. When `status` is not `defined`, the
-// values are incomplete and must not be used.
-kappa_results compute_kappa(const run_context& ctx);
+// Computes the statistics of the count matrix `rows` (one row of
+// `n_categories` counts per subject), every stored value rounded to a
+// 32-bit float from extended-precision intermediates. When `status` is not
+// `defined`, the values are incomplete and must not be used.
+kappa_results compute_kappa(std::span<const std::span<std::int16_t>> rows, std::int16_t n_categories);
 
 // compute_kappa over the extended type `Extended`: long double (only where it
 // is the x87 format) or soft_extended. The program uses the type of
 // stats/numeric/extended.h; the tests compare the two.
 template <class Extended>
-kappa_results compute_kappa_over(const run_context& ctx);
+kappa_results compute_kappa_over(std::span<const std::span<std::int16_t>> rows, std::int16_t n_categories);
 
 // The message that ends a run whose statistics have `status`.
 std::string_view kappa_status_message(kappa_status status);

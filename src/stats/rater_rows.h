@@ -54,9 +54,6 @@ using rater_gatherer = sparse_rows<rater_cell>;
 // below 2^31.
 void gather_rater_row(rater_gatherer& g, std::span<rater_cell> cells, std::int64_t times);
 
-// The number of distinct rows gathered.
-inline std::size_t gathered_rater_rows(const rater_gatherer& g) { return g.rows.size(); }
-
 // The rows gathered, in the canonical order, for `n_raters` raters and
 // `n_categories` categories, with rater g of the gathering renumbered to
 // `rater_of[g]` and category c to `category_of[c]` (an empty span keeps

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/bootstrap.h"
+#include "support/table_estimates.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
+#include "support/dense_counts.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/run_context.h"
 #include "base/text_output.h"
 #include "stats/agreement_intervals.h"
+#include "stats/bootstrap.h"
+#include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "stats/rater_agreement.h"
 #include "support/count_matrix.h"
@@ -17,9 +18,9 @@
 namespace {
 
 std::string section_of(const agreement_intervals& r, const std::vector<std::string>& labels = {},
-                       benchmark_scale scale = benchmark_scale::none) {
+                       benchmark_scale scale = benchmark_scale::none, const bootstrap_results* bootstrap = nullptr) {
     text_output out = memory_output();
-    write_interval_section(out, r, labels, scale);
+    write_interval_section(out, r, labels, scale, bootstrap);
     return std::string(pending_text(out));
 }
 
@@ -34,12 +35,11 @@ std::string section_of(const agreement_intervals& r, const std::vector<std::stri
 // The counts name no raters: one line says so. Each category is rated by
 // 6 subjects or fewer, below the 32 that the coverage benchmark asks for.
 TEST(IntervalSection, ThreeCategories) {
-    run_context ctx;
-    set_counts(ctx, {{4, 0, 0}, {3, 1, 0}, {0, 4, 0}, {0, 3, 1}, {1, 1, 2},
-                     {0, 0, 4}, {2, 2, 0}, {0, 1, 3}, {4, 0, 0}, {1, 0, 3}});
-    const kappa_results classic = compute_kappa(ctx);
+    const count_matrix m = count_matrix_of({{4, 0, 0}, {3, 1, 0}, {0, 4, 0}, {0, 3, 1}, {1, 1, 2},
+                                            {0, 0, 4}, {2, 2, 0}, {0, 1, 3}, {4, 0, 0}, {1, 0, 3}});
+    const kappa_results classic = compute_kappa(m.counts.rows, m.n_categories);
     ASSERT_EQ(classic.status, kappa_status::defined);
-    agreement_intervals r = compute_agreement_intervals(ctx, classic, 95);
+    agreement_intervals r = compute_agreement_intervals(fold_rows(m.counts.rows, m.n_categories), classic, 95);
     raters_not_identified(r);
     EXPECT_EQ(section_of(r),
               with_crlf("*** Confidence intervals ***\n"
@@ -234,6 +234,96 @@ TEST(IntervalSection, BenchmarkBandsAfterTheNotes) {
                   "\n");
     ASSERT_TRUE(text.ends_with(block)) << text;
     EXPECT_EQ(section_of(r).size() + block.size(), text.size());
+}
+
+// The bootstrap block: an interval that cannot be given is a dash, and its
+// reason a note numbered on from the notes of the table above, in the
+// words of the manual page (docs/agreon.1); a reason that concerns one of
+// the two intervals only names it. An estimate the table leaves undefined
+// has no replicates to leave out and no note of its own here.
+TEST(IntervalSection, BootstrapReasonsAsNumberedNotes) {
+    agreement_intervals r;
+    r.df = 19;
+    r.category = {known(0.4, 0.1, 0.2, 0.6, 19), known(0.4, 0.1, 0.2, 0.6, 19)};
+    r.overall = known(0.4, 0.1, 0.2, 0.6, 19);
+    r.overall_classic = 0.4;
+    r.gwet_ac1 = known(0.45, 0.1, 0.25, 0.65, 19);
+    r.brennan_prediger = known(0.42, 0.1, 0.22, 0.62, 19);
+    r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 19);
+    r.percent_agreement = known(0.75, 0.05, 0.65, 0.85, 19);
+    r.ratings_vary = true;
+    r.fleiss_subject_weighted = undefined_estimate(estimate_note::not_computable, 19);
+    r.raters = 2;
+    r.cohen = known(0.2, 0.05, 0.1, 0.3, 19);
+
+    using note = bootstrap_note;
+    const auto percentile_only = [](double lower, double upper, note bca, std::int64_t left_out = 0) {
+        bootstrap_intervals b;
+        b.left_out = left_out;
+        b.has_percentile = true;
+        b.percentile_lower = lower;
+        b.percentile_upper = upper;
+        b.bca_note = bca;
+        return b;
+    };
+    const auto neither = [](note why, std::int64_t left_out) {
+        bootstrap_intervals b;
+        b.left_out = left_out;
+        b.percentile_note = why;
+        b.bca_note = why;
+        return b;
+    };
+    bootstrap_results b;
+    b.replicates = 500;
+    b.seed = 7;
+    b.rater_rows_resampled = true;
+    b.category = {neither(note::none, 0), neither(note::none, 0)};
+    b.overall = percentile_only(0.3, 0.5, note::every_replicate_equal);
+    b.gwet_ac1 = neither(note::too_many_left_out, 60);
+    b.brennan_prediger = neither(note::too_few_for_level, 0);
+    b.krippendorff_alpha = percentile_only(0.2, 0.6, note::one_side_of_estimate);
+    b.percent_agreement = percentile_only(0.65, 0.85, note::leave_one_out_undefined, 3);
+    b.fleiss_subject_weighted = neither(note::estimate_undefined, 0);
+    b.cohen = percentile_only(0.1, 0.3, note::adjusted_limit_outside);
+    EXPECT_EQ(section_of(r, {}, benchmark_scale::none, &b),
+              with_crlf("*** Confidence intervals ***\n"
+                        "\n"
+                        "Estimate              Value     s.e.      95% interval\n"
+                        "Kappa, overall        0.400     0.100     0.200     0.600\n"
+                        "\n"
+                        "Gwet's AC1            0.450     0.100     0.250     0.650\n"
+                        "Brennan-Prediger      0.420     0.100     0.220     0.620\n"
+                        "Krippendorff's alpha  0.410     0.110     0.180     0.640\n"
+                        "Percent agreement     0.750     0.050     0.650     0.850\n"
+                        "Fleiss, subject mean  -         -         -         -         (1)\n"
+                        "Cohen's kappa         0.200     0.050     0.100     0.300\n"
+                        "\n"
+                        "Method: linearized standard errors over subjects (not under H0); 95% intervals: "
+                        "estimate +/- t x s.e., t of Student's t with 19 degrees of freedom, "
+                        "clipped to [-1, 1] (percent agreement to [0, 1]).\n"
+                        "(1) not computable for these data.\n"
+                        "\n"
+                        "Subject bootstrap: 500 resamples of the subjects with their raters, seed 7; 95% intervals.\n"
+                        "\n"
+                        "Estimate              Percentile          BCa                 Left out\n"
+                        "Kappa, overall        0.300     0.500     -         -         0         (2)\n"
+                        "Gwet's AC1            -         -         -         -         60        (3)\n"
+                        "Brennan-Prediger      -         -         -         -         0         (4)\n"
+                        "Krippendorff's alpha  0.200     0.600     -         -         0         (5)\n"
+                        "Percent agreement     0.650     0.850     -         -         3         (6)\n"
+                        "Fleiss, subject mean  -         -         -         -         -\n"
+                        "Cohen's kappa         0.100     0.300     -         -         0         (7)\n"
+                        "\n"
+                        "Method: percentile, the replicates' order statistics at the level's tails; BCa, the same\n"
+                        "corrected for bias and for skewness (the jackknife's acceleration). Left out: the replicates\n"
+                        "where the estimate is undefined, not counted in its intervals.\n"
+                        "(2) BCa: every replicate equal.\n"
+                        "(3) more than 10% of the replicates left out.\n"
+                        "(4) too few replicates for the level.\n"
+                        "(5) BCa: every replicate on one side of the estimate.\n"
+                        "(6) BCa: a leave-one-out value undefined.\n"
+                        "(7) BCa: an adjusted limit outside the replicates.\n"
+                        "\n"));
 }
 
 TEST(LineName, CutAtACharacterBoundary) {

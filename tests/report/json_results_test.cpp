@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "datafile/run_context.h"
 #include "report/per_rater_section.h"
 #include "stats/agreement_intervals.h"
+#include "stats/folded_rows.h"
 #include "stats/kappa.h"
 #include "e2e/json_check.h"
 #include "support/count_matrix.h"
@@ -31,12 +33,15 @@ struct document_fixture {
     json doc;
 
     document_fixture(const std::vector<std::vector<int>>& rows, const std::vector<std::string>& labels = {}) {
-        set_counts(ctx, rows);
+        count_matrix m = count_matrix_of(rows);
+        ctx.n_subjects = static_cast<std::int16_t>(rows.size());
+        ctx.n_categories = m.n_categories;
+        ctx.counts = std::move(m.counts);
         ctx.table_type = 2;
         ctx.n_raters = 4;
         ctx.title_text = "Title: caf\xE9 \"A\"\x01";
-        classic = compute_kappa(ctx);
-        intervals = compute_agreement_intervals(ctx, classic, 95);
+        classic = compute_kappa(ctx.counts.rows, ctx.n_categories);
+        intervals = compute_agreement_intervals(fold_rows(ctx.counts.rows, ctx.n_categories), classic, 95);
         text = results_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels, {});
         doc = json::parse(text);
     }

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/run_context.h"
 #include "stats/kappa.h"
 #include "stats/folded_rows.h"
 #include "stats/other_coefficients.h"
 #include "support/count_matrix.h"
+#include "support/dense_counts.h"
 
 namespace {
 
@@ -49,17 +49,16 @@ const rows_t two_or_three = {{3, 0, 0}, {1, 1, 0}, {0, 3, 0}, {0, 1, 2}, {2, 0, 
                              {0, 0, 3}, {0, 2, 0}, {2, 1, 0}, {0, 1, 2}, {0, 2, 0}};
 
 struct computed {
-    run_context ctx;
     kappa_results classic;
     agreement_intervals intervals;
 };
 
 // The classic statistics and the intervals of `rows`, at `level`.
 void compute(computed& c, const rows_t& rows, double level = 95) {
-    set_counts(c.ctx, rows);
-    c.classic = compute_kappa(c.ctx);
+    const count_matrix m = count_matrix_of(rows);
+    c.classic = compute_kappa(m.counts.rows, m.n_categories);
     ASSERT_EQ(c.classic.status, kappa_status::defined);
-    c.intervals = compute_agreement_intervals(c.ctx, c.classic, level);
+    c.intervals = compute_agreement_intervals(fold_rows(m.counts.rows, m.n_categories), c.classic, level);
 }
 
 // An estimate's value, standard error and interval to `tolerance`.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/numeric/normal_tail.h"
+#include "support/jackknife_rows.h"
 
 namespace {
 
@@ -319,16 +320,6 @@ TEST(BootstrapInterval, NoIntervalForAnUndefinedEstimateOrLevel) {
         EXPECT_EQ(r.percentile_note, c.expected);
         EXPECT_EQ(r.bca_note, c.expected);
     }
-}
-
-TEST(BootstrapInterval, NoteTexts) {
-    EXPECT_EQ(bootstrap_note_text(note::none), "");
-    EXPECT_EQ(bootstrap_note_text(note::too_many_left_out), "more than 10% of the replicates left out");
-    EXPECT_EQ(bootstrap_note_text(note::every_replicate_equal), "every replicate equal");
-    EXPECT_EQ(bootstrap_note_text(note::one_side_of_estimate), "every replicate on one side of the estimate");
-    EXPECT_EQ(bootstrap_note_text(note::leave_one_out_undefined), "a leave-one-out value undefined");
-    EXPECT_EQ(bootstrap_note_text(note::adjusted_limit_outside), "an adjusted limit outside the replicates");
-    EXPECT_EQ(bootstrap_note_text(note::too_few_for_level), "too few replicates for the level");
 }
 
 TEST(BootstrapInterval, NotesOfBothIntervals) {

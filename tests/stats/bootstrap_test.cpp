@@ -23,6 +23,9 @@
 #include "stats/agreement_intervals.h"
 #include "stats/interval_record.h"
 #include "stats/resampling.h"
+#include "support/dense_counts.h"
+#include "support/jackknife_rows.h"
+#include "support/table_estimates.h"
 
 namespace {
 

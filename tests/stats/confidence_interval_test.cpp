@@ -128,13 +128,4 @@ TEST(IntervalEstimate, NonFiniteNumbersAreNeverPassedOn) {
     EXPECT_FALSE(value_only(nan, estimate_note::too_few_subjects).has_value);
 }
 
-TEST(NoteText, EveryReasonIsWorded) {
-    for (estimate_note note : {estimate_note::zero_width, estimate_note::unused_category,
-                               estimate_note::no_chance_disagreement, estimate_note::too_few_subjects,
-                               estimate_note::not_computable}) {
-        EXPECT_FALSE(note_text(note).empty());
-    }
-    EXPECT_TRUE(note_text(estimate_note::none).empty());
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 // same distinct rows, in the same order and with the same totals, as the
 // dense rows of counts they stand for.
 #include "stats/folded_rows.h"
+#include "support/dense_counts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -94,7 +95,7 @@ TEST(GatheredRows, FoldAsTheDenseRowsDo) {
         // A row without cells adds nothing.
         gather_row(gatherer, {}, 3);
         const folded_rows expected = fold_rows(dense, c.categories);
-        EXPECT_EQ(gathered_rows(gatherer), expected.rows.size()) << c.name;
+        EXPECT_EQ(gatherer.rows.size(), expected.rows.size()) << c.name;
         const folded_rows gathered = fold_gathered(std::move(gatherer), c.categories,
                                                    c.renumber ? std::span<const std::int32_t>(category_of)
                                                               : std::span<const std::int32_t>());
@@ -110,7 +111,7 @@ TEST(GatheredRows, SameRowInAnyCellOrderIsOneRow) {
     gather_row(g, a, 2);
     gather_row(g, b, 5);
     gather_row(g, c, 1);
-    ASSERT_EQ(gathered_rows(g), 2u);
+    ASSERT_EQ(g.rows.size(), 2u);
     const folded_rows f = fold_gathered(std::move(g), 10);
     EXPECT_EQ(f.subjects, 8);
     EXPECT_EQ(f.total, 48);
@@ -131,7 +132,7 @@ TEST(GatheredRows, ManyDistinctRowsGrowTheTable) {
             gather_row(g, cells, 1 + pass);
         }
     }
-    EXPECT_EQ(gathered_rows(g), 5000u);
+    EXPECT_EQ(g.rows.size(), 5000u);
     const folded_rows f = fold_gathered(std::move(g), 10000);
     EXPECT_EQ(f.subjects, 15000);
     for (const folded_row& row : f.rows) EXPECT_EQ(row.times, 3);

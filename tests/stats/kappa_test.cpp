@@ -6,16 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/run_context.h"
 #include "support/count_matrix.h"
 
 namespace {
 
-// A run whose counts are `rows` (one row of category counts per subject).
-struct counts_fixture {
-    run_context ctx;
-    explicit counts_fixture(const std::vector<std::vector<int>>& rows) { set_counts(ctx, rows); }
-};
+// The statistics of `rows` (one row of category counts per subject).
+kappa_results kappa_of(const std::vector<std::vector<int>>& rows) {
+    const count_matrix m = count_matrix_of(rows);
+    return compute_kappa(m.counts.rows, m.n_categories);
+}
 
 // Stored floats are compared exactly: the nine-digit literals name them.
 void expect_floats(const float_vector& got, const std::vector<float>& expected, const char* what) {
@@ -30,8 +29,7 @@ const std::vector<std::vector<int>> equal_four = {
     {0, 0, 4}, {2, 2, 0}, {0, 1, 3}, {4, 0, 0}, {1, 0, 3}};
 
 TEST(ComputeKappa, EqualNumbersOfRatings) {
-    counts_fixture f(equal_four);
-    kappa_results r = compute_kappa(f.ctx);
+    kappa_results r = kappa_of(equal_four);
     ASSERT_EQ(r.status, kappa_status::defined);
     EXPECT_EQ(r.harmonic_ratings, 4.0f);
     EXPECT_EQ(r.mean_ratings, 4.0f);
@@ -46,9 +44,8 @@ TEST(ComputeKappa, EqualNumbersOfRatings) {
 }
 
 TEST(ComputeKappa, UnequalNumbersOfRatings) {
-    counts_fixture f({{3, 0, 0}, {1, 1, 0}, {0, 3, 0}, {0, 1, 2}, {2, 0, 0},
+    kappa_results r = kappa_of({{3, 0, 0}, {1, 1, 0}, {0, 3, 0}, {0, 1, 2}, {2, 0, 0},
                       {0, 0, 3}, {0, 2, 0}, {2, 1, 0}, {0, 1, 2}, {0, 2, 0}});
-    kappa_results r = compute_kappa(f.ctx);
     ASSERT_EQ(r.status, kappa_status::defined);
     // U = 3.99999976 (six thirds and four halves summed as floats), H = 10 / U.
     EXPECT_EQ(r.harmonic_ratings, 2.50000024f);
@@ -67,18 +64,16 @@ TEST(ComputeKappa, UnequalNumbersOfRatings) {
 // Here T = 34 and N = 10, so M = 3.4000001 and N x M = 34.0000009537;
 // t_j / T would round to 0.323529422, 0.470588237 and 0.205882356 instead.
 TEST(ComputeKappa, ProportionsDivideByNTimesTheStoredMean) {
-    counts_fixture f({{2, 0, 2}, {1, 2, 0}, {0, 3, 0}, {2, 0, 1}, {1, 0, 2},
+    kappa_results r = kappa_of({{2, 0, 2}, {1, 2, 0}, {0, 3, 0}, {2, 0, 1}, {1, 0, 2},
                       {0, 3, 1}, {1, 4, 0}, {0, 1, 1}, {0, 2, 0}, {4, 1, 0}});
-    kappa_results r = compute_kappa(f.ctx);
     ASSERT_EQ(r.status, kappa_status::defined);
     EXPECT_EQ(r.mean_ratings, 3.4000001f);
     expect_floats(r.proportion, {0.323529392f, 0.470588207f, 0.205882341f}, "p");
 }
 
 TEST(ComputeKappa, EqualNumbersWithInexactReciprocal) {
-    counts_fixture f({{3, 0, 0}, {2, 1, 0}, {1, 1, 1}, {0, 3, 0}, {0, 2, 1},
+    kappa_results r = kappa_of({{3, 0, 0}, {2, 1, 0}, {1, 1, 1}, {0, 3, 0}, {0, 2, 1},
                       {0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2}});
-    kappa_results r = compute_kappa(f.ctx);
     ASSERT_EQ(r.status, kappa_status::defined);
     // U = 3.33333302, so H is one step above M = 3.
     EXPECT_EQ(r.harmonic_ratings, 3.00000024f);
@@ -94,8 +89,7 @@ TEST(ComputeKappa, TwoCategories) {
     for (int i = 0; i < 8; ++i) rows.push_back({2, 0});
     for (int i = 0; i < 5; ++i) rows.push_back({1, 1});
     for (int i = 0; i < 7; ++i) rows.push_back({0, 2});
-    counts_fixture f(rows);
-    kappa_results r = compute_kappa(f.ctx);
+    kappa_results r = kappa_of(rows);
     ASSERT_EQ(r.status, kappa_status::defined);
     expect_floats(r.proportion, {0.524999976f, 0.474999994f}, "p");
     EXPECT_EQ(r.sum_pq_qp, 1.44764778e-08f);
@@ -107,8 +101,7 @@ TEST(ComputeKappa, TwoCategories) {
 TEST(ComputeKappa, UnusedCategoryChangesNothingElse) {
     std::vector<std::vector<int>> rows = equal_four;
     for (auto& row : rows) row.push_back(0);
-    counts_fixture f(rows);
-    kappa_results r = compute_kappa(f.ctx);
+    kappa_results r = kappa_of(rows);
     ASSERT_EQ(r.status, kappa_status::defined);
     expect_floats(r.proportion, {0.375f, 0.300000012f, 0.324999988f, 0.0f}, "p");
     expect_floats(r.disagreement, {3.25f, 4.0f, 3.25f, 0.0f}, "Q");
@@ -142,8 +135,7 @@ TEST(ComputeKappa, UndefinedMatrices) {
     nearly_all.back() = {32766, 1};
     cases.push_back({"one category all but a tiny share", nearly_all, kappa_status::undefined});
     for (const auto& c : cases) {
-        counts_fixture f(c.rows);
-        EXPECT_EQ(compute_kappa(f.ctx).status, c.status) << c.what;
+        EXPECT_EQ(kappa_of(c.rows).status, c.status) << c.what;
     }
 }
 

@@ -19,6 +19,8 @@
 #include "stats/bootstrap.h"
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"
+#include "support/jackknife_rows.h"
+#include "support/table_estimates.h"
 
 namespace {
 

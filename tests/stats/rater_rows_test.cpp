@@ -118,7 +118,7 @@ TEST(RaterRows, FoldAsTheNaiveFoldInAnyOrder) {
                 std::shuffle(cells.begin(), cells.end(), rng);
                 gather_rater_row(g, cells, times);
             }
-            EXPECT_EQ(gathered_rater_rows(g), naive.size()) << c.name;
+            EXPECT_EQ(g.rows.size(), naive.size()) << c.name;
             folds.push_back(fold_rater_rows(std::move(g), c.raters, c.categories, rater_of, category_of));
             EXPECT_EQ(folds.back().n_raters, c.raters);
             EXPECT_EQ(folds.back().n_categories, c.categories);
@@ -197,7 +197,7 @@ TEST(RaterRows, ManyDistinctRowsGrowTheTable) {
             gather_rater_row(g, cells, 1);
         }
     }
-    EXPECT_EQ(gathered_rater_rows(g), 5000u);
+    EXPECT_EQ(g.rows.size(), 5000u);
     const rater_rows f = fold_rater_rows(std::move(g), 2, 100);
     ASSERT_EQ(f.rows.size(), 5000u);
     for (const rater_row& row : f.rows) EXPECT_EQ(row.times, 2);

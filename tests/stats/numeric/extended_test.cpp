@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/run_context.h"
 #include "stats/kappa.h"
 #include "stats/numeric/normal_tail.h"
+#include "support/count_matrix.h"
 
 namespace {
 
@@ -59,14 +59,13 @@ struct matrix_source {
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(int percent) { return uniform(1, 100) <= percent; }
 
-    run_context next() {
-        run_context ctx;
+    count_matrix next() {
+        count_matrix matrix;
         const int k = chance(30) ? uniform(2, 3) : uniform(2, 25);
         int subjects = chance(80) ? uniform(10, 40) : uniform(41, 400);
         subjects = std::min(subjects, 11000 / k);
-        ctx.n_categories = static_cast<std::int16_t>(k);
-        ctx.n_subjects = static_cast<std::int16_t>(subjects);
-        ctx.counts = imatrix(ctx.n_subjects, ctx.n_categories);
+        matrix.n_categories = static_cast<std::int16_t>(k);
+        matrix.counts = imatrix(static_cast<std::int16_t>(subjects), matrix.n_categories);
 
         // Category weights: some unused, some rare, one sometimes dominant.
         std::vector<double> weight(static_cast<std::size_t>(k));
@@ -80,7 +79,7 @@ struct matrix_source {
         const int most = large_counts ? 32767 / 2 : (chance(80) ? 25 : 200);
         const int fixed = uniform(2, most);
         for (int i = 0; i < subjects; ++i) {
-            std::int16_t* row = ctx.counts.rows[static_cast<std::size_t>(i)].data();
+            std::int16_t* row = matrix.counts.rows[static_cast<std::size_t>(i)].data();
             std::fill(row, row + k, std::int16_t{0});
             const int n = equal ? fixed : uniform(chance(5) ? 1 : 2, most);
             if (large_counts) {
@@ -93,7 +92,7 @@ struct matrix_source {
                 for (int r = 0; r < n; ++r) ++row[category(rng)];
             }
         }
-        return ctx;
+        return matrix;
     }
 };
 
@@ -141,12 +140,12 @@ TEST(SoftExtendedStatistics, EveryStoredValueAndPValueMatchesTheX87) {
     int differences = 0, defined = 0, p_values = 0;
     constexpr int matrices = 25'000;
     for (int m = 0; m < matrices; ++m) {
-        run_context ctx = source.next();
-        const kappa_results native = compute_kappa_over<long double>(ctx);
-        const kappa_results soft = compute_kappa_over<soft_extended>(ctx);
+        const count_matrix matrix = source.next();
+        const kappa_results native = compute_kappa_over<long double>(matrix.counts.rows, matrix.n_categories);
+        const kappa_results soft = compute_kappa_over<soft_extended>(matrix.counts.rows, matrix.n_categories);
         const std::string difference = first_difference(native, soft);
         if (!difference.empty() && ++differences <= 5) {
-            ADD_FAILURE() << "matrix " << m << " (" << ctx.n_subjects << " x " << ctx.n_categories
+            ADD_FAILURE() << "matrix " << m << " (" << matrix.counts.rows.size() << " x " << matrix.n_categories
                           << "): " << difference;
         }
         if (native.status != kappa_status::defined || !difference.empty()) continue;
