@@ -158,7 +158,7 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
         table_reader table = open_table(memory_source(table_bytes), options.delimiter, 1 + table_bytes.size() % 13);
         imported_ratings imported;
         try {
-            imported = import_ratings(table, import_options_of(options), table_path.string());
+            imported = import_ratings(table, options, table_path.string());
         } catch (const run_failure& failure) {
             broken_contract("a direct analysis where the import fails: " + failure.message);
         }
@@ -190,7 +190,7 @@ void run_import_input(const std::string& flags, const std::string& table_bytes) 
     table_reader table = open_table(memory_source(table_bytes), options.delimiter, 1 + table_bytes.size() % 13);
     imported_ratings imported;
     try {
-        imported = import_ratings(table, import_options_of(options), table_path.string());
+        imported = import_ratings(table, options, table_path.string());
     } catch (const run_failure& failure) {
         broken_contract("a data file where the import fails: " + failure.message);
     }

@@ -408,22 +408,4 @@ std::string usage_text() {
     return text;
 }
 
-import_options import_options_of(const command_options& options) {
-    import_options o;
-    o.layout = options.layout;
-    o.id_column = options.id_column;
-    o.rater_column = options.rater_column;
-    o.label_column = options.label_column;
-    o.weight_column = options.weight_column;
-    o.rater_columns = options.rater_columns;
-    o.header = options.header;
-    o.no_header = options.no_header;
-    o.delimiter = options.delimiter;
-    o.missing = options.missing;
-    o.categories = options.categories;
-    o.direct = options.direct;
-    o.per_rater = options.per_rater;
-    return o;
-}
-
 std::string version_text() { return "agreon 1.0\n"; }

@@ -106,7 +106,7 @@ bool run_import(const command_options& options, text_output& console_out, run_fi
         check_output_names(in.fd, ratings, files, options.direct);
         table_reader table = open_table(
             [fd = in.fd](char* data, std::size_t size) { return read_bytes(fd, data, size); }, options.delimiter);
-        imported = import_ratings(table, import_options_of(options), ratings);
+        imported = import_ratings(table, options, ratings);
     }
     files.labels.assign(imported.categories.begin(), imported.categories.end());
     files.table_raters = imported.raters_known ? imported.rater_count : 0;

@@ -21,19 +21,21 @@ enum class table_layout {
 // The layout's name as --layout takes it.
 std::string_view layout_name(table_layout layout);
 
-// A column is named by a header name or by its number from 1.
+// The settings of an import, as the command line's options give them. A
+// column is named by a header name or by its number from 1.
 struct import_options {
-    table_layout layout = table_layout::wide;
-    std::optional<std::string> id_column;      // the subjects' identifiers (--id)
-    std::optional<std::string> rater_column;   // the long layout's rater (--rater)
-    std::optional<std::string> label_column;   // the long layout's rating (--label)
-    std::optional<std::string> weight_column;  // the counts layout's subjects per row (--weight)
-    std::optional<std::vector<std::string>> rater_columns;  // the wide layout's rater columns (--rater-columns)
-    bool header = false;                       // the first row is names, whatever it looks like (--header)
-    bool no_header = false;                    // the first row is data (--no-header)
-    char delimiter = 0;                        // 0: taken from the first line
-    std::optional<std::vector<std::string>> missing;     // the missing markers, else the default ones
-    std::optional<std::vector<std::string>> categories;  // every category, in their order
-    bool direct = false;                       // analysed directly, without a data file
-    bool per_rater = false;                    // every rating's rater is kept, for each rater's agreement
+    table_layout layout = table_layout::wide;  // --layout, or --long
+    std::optional<std::string> id_column;      // --id: the subjects' identifiers
+    std::optional<std::string> rater_column;   // --rater: the long layout's rater column
+    std::optional<std::string> label_column;   // --label: the long layout's rating column
+    std::optional<std::string> weight_column;  // --weight: the counts layout's subjects per row
+    std::optional<std::vector<std::string>> rater_columns;  // --rater-columns A,B,3: the wide layout's raters
+    bool header = false;                       // --header: the first row is names, whatever it looks like
+    bool no_header = false;                    // --no-header: the first row is data
+    char delimiter = 0;                        // --delimiter; 0: taken from the first line
+    std::optional<std::vector<std::string>> missing;     // --missing, every value given; else the default markers
+    std::optional<std::vector<std::string>> categories;  // --categories A,B,C: every category, in their order
+    bool direct = false;                       // --direct: analysed without a data file
+    bool per_rater = false;                    // --per-rater: every rating's rater kept, for the section of
+                                               // each rater's agreement
 };
