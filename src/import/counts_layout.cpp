@@ -63,6 +63,67 @@ void check_totals_row(const message_start& m, const std::vector<__int128>& sums,
     }
 }
 
+// A row kept for the data file: its weight and its subject (its counts
+// are kept apart).
+struct kept_row {
+    std::int64_t weight = 1;
+    imported_subject subject;
+};
+
+// The number of subjects that `row` stands for: its cell of --weight
+// (`weight_column`, the width of the table for none), or 1.
+std::int64_t row_weight(const message_start& m, const table_row& row, std::size_t weight_column) {
+    std::int64_t weight = 1;
+    if (weight_column < row.cells.size()) {
+        const std::string_view text = row.cells[weight_column].text;
+        if (!read_whole(text, weight) || weight == 0) {
+            fail_at(m, row.line, static_cast<std::int64_t>(weight_column + 1),
+                    quoted(text) + " is not a number of subjects for --weight (a whole number from 1 to 2^53)");
+        }
+    }
+    return weight;
+}
+
+// Enters `weight` subjects without a rating, of identifier `id` on `line`.
+void add_left_out_times(imported_ratings& r, std::string_view id, std::int64_t line, std::int64_t weight) {
+    for (std::int64_t w = 0; w < weight; ++w) {
+        if (r.left_out.size() >= max_named_left_out) {
+            r.left_out_unnamed += weight - w;
+            break;
+        }
+        add_left_out(r, id, line);
+    }
+}
+
+// The rows kept (`k` counts a row in `kept_counts`, by label number)
+// gathered for a direct analysis with their weights.
+void gather_kept_rows(const std::vector<kept_row>& kept, const std::vector<std::uint16_t>& kept_counts, std::size_t k,
+                      row_gatherer& gathered) {
+    std::vector<rated_cell> kept_cells;
+    for (std::size_t s = 0; s < kept.size(); ++s) {
+        kept_cells.clear();
+        for (std::size_t n = 0; n < k; ++n) {
+            if (kept_counts[s * k + n] > 0) kept_cells.push_back({static_cast<std::int32_t>(n), kept_counts[s * k + n]});
+        }
+        gather_row(gathered, kept_cells, kept[s].weight);
+    }
+}
+
+// The count form's rows of `r`: each row kept repeated its weight times,
+// the counts in the order of the categories (`category`).
+void finish_weighted_rows(imported_ratings& r, const std::vector<kept_row>& kept,
+                          const std::vector<std::uint16_t>& kept_counts, const std::vector<std::uint16_t>& category) {
+    const std::size_t k = category.size();
+    for (std::size_t s = 0; s < kept.size(); ++s) {
+        for (std::int64_t w = 0; w < kept[s].weight; ++w) {
+            const std::size_t at = r.cells.size();
+            r.cells.resize(at + k, 0);
+            for (std::size_t n = 0; n < k; ++n) r.cells[at + category[n] - 1u] = kept_counts[s * k + n];
+            r.subjects.push_back(kept[s].subject);
+        }
+    }
+}
+
 }  // namespace
 
 imported_ratings import_counts(row_reader& rows, const import_options& options, const message_start& m) {
@@ -100,10 +161,6 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
     size.categories = static_cast<std::int64_t>(k);
     // While the table can fit a data file its rows are kept: the counts of
     // each label number, with the row's weight.
-    struct kept_row {
-        std::int64_t weight = 1;
-        imported_subject subject;
-    };
     std::vector<std::uint16_t> kept_counts;
     std::vector<kept_row> kept;
     std::vector<rated_cell> cells;
@@ -119,14 +176,7 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
     id_lines ids;
     const auto go_direct = [&] {
         direct = true;
-        std::vector<rated_cell> kept_cells;  // (`cells` holds the row in progress)
-        for (std::size_t s = 0; s < kept.size(); ++s) {
-            kept_cells.clear();
-            for (std::size_t n = 0; n < k; ++n) {
-                if (kept_counts[s * k + n] > 0) kept_cells.push_back({static_cast<std::int32_t>(n), kept_counts[s * k + n]});
-            }
-            gather_row(gathered, kept_cells, kept[s].weight);
-        }
+        gather_kept_rows(kept, kept_counts, k, gathered);
         kept = {};
         kept_counts = {};
     };
@@ -139,14 +189,7 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
                         "subject " + quoted(id) + " given twice, first on line " + std::to_string(before));
             }
         }
-        std::int64_t weight = 1;
-        if (weight_column < width) {
-            const std::string_view text = row.cells[weight_column].text;
-            if (!read_whole(text, weight) || weight == 0) {
-                fail_at(m, row.line, static_cast<std::int64_t>(weight_column + 1),
-                        quoted(text) + " is not a number of subjects for --weight (a whole number from 1 to 2^53)");
-            }
-        }
+        const std::int64_t weight = row_weight(m, row, weight_column);
         std::int64_t rated = 0;
         cells.clear();
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -170,13 +213,7 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
         if (table_subjects > max_cell_value - weight) fail_at(m, row.line, 0, "more than 2^53 subjects");
         table_subjects += weight;
         if (rated == 0) {
-            for (std::int64_t w = 0; w < weight; ++w) {
-                if (r.left_out.size() >= max_named_left_out) {
-                    r.left_out_unnamed += weight - w;
-                    break;
-                }
-                add_left_out(r, id, row.line);
-            }
+            add_left_out_times(r, id, row.line, weight);
             return;
         }
         size.subjects += weight;
@@ -214,14 +251,7 @@ imported_ratings import_counts(row_reader& rows, const import_options& options, 
     // order of the categories.
     const std::vector<std::uint16_t> category = order_categories(labels);
     r.categories.assign(labels.labels.begin(), labels.labels.end());
-    for (std::size_t s = 0; s < kept.size(); ++s) {
-        for (std::int64_t w = 0; w < kept[s].weight; ++w) {
-            const std::size_t at = r.cells.size();
-            r.cells.resize(at + k, 0);
-            for (std::size_t n = 0; n < k; ++n) r.cells[at + category[n] - 1u] = kept_counts[s * k + n];
-            r.subjects.push_back(kept[s].subject);
-        }
-    }
+    finish_weighted_rows(r, kept, kept_counts, category);
     finish_count_form(r, m, size.most_ratings);
     return r;
 }
