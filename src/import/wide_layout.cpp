@@ -70,7 +70,9 @@ void add_code_row(code_rows& rows, const std::uint16_t* row) {
 }
 
 // The distinct rows of codes as rows of counts (label number, count).
-void gather_code_rows(code_rows&& rows, row_gatherer& gathered) {
+// (This and gather_rater_codes are kept out of import_wide, where their
+// loops cost more instructions.)
+[[gnu::noinline]] void gather_code_rows(code_rows&& rows, row_gatherer& gathered) {
     std::vector<rated_cell> cells(rows.width);
     for (std::size_t r = 0; r < rows.times.size(); ++r) {
         const std::size_t used = cells_of_codes(rows.codes.data() + r * rows.width, rows.width, cells.data());
@@ -80,7 +82,7 @@ void gather_code_rows(code_rows&& rows, row_gatherer& gathered) {
 }
 
 // The distinct rows of codes as rows of ratings by rater (rater, label number).
-void gather_rater_codes(const code_rows& rows, rater_gatherer& by_rater) {
+[[gnu::noinline]] void gather_rater_codes(const code_rows& rows, rater_gatherer& by_rater) {
     std::vector<rater_cell> cells;
     for (std::size_t r = 0; r < rows.times.size(); ++r) {
         cells.clear();
@@ -218,6 +220,50 @@ void finish_wide_counts(imported_ratings& r, const message_start& m, const std::
     }
 }
 
+// The rows kept for the data file (`codes`: the code form's codes, or the
+// count form's counts of each label number, 25 a row) gathered for a
+// direct analysis: the counts as rows, the codes as distinct rows of codes.
+void gather_kept_rows(const std::vector<std::uint16_t>& codes, bool count_form, std::size_t raters,
+                      row_gatherer& gathered, code_rows& distinct_codes) {
+    std::vector<rated_cell> row_cells;
+    const std::size_t row_size = count_form ? max_categories : raters;
+    for (std::size_t s = 0; s * row_size < codes.size(); ++s) {
+        const std::uint16_t* row = codes.data() + s * row_size;
+        if (count_form) {
+            row_cells.clear();
+            for (std::size_t n = 0; n < max_categories; ++n) {
+                if (row[n] > 0) row_cells.push_back({static_cast<std::int32_t>(n), row[n]});
+            }
+            gather_row(gathered, row_cells, 1);
+        } else {
+            add_code_row(distinct_codes, row);
+        }
+    }
+}
+
+// The label numbers of the last row with a rating: those of the sparse
+// reading (`last_labels`), or the codes of the last row kept, or of the
+// last row of codes gathered (`last_codes`).
+std::vector<bool> labels_of_last_row(const label_set& labels, const std::vector<std::int32_t>& last_labels,
+                                     bool count_form, bool direct, const std::vector<std::uint16_t>& codes,
+                                     const std::array<std::uint16_t, max_code_form_raters>& last_codes,
+                                     std::size_t raters) {
+    std::vector<bool> in_last(labels.labels.size());
+    for (const std::int32_t n : last_labels) in_last[static_cast<std::size_t>(n)] = true;
+    if (!count_form) {
+        const std::uint16_t* last = direct ? last_codes.data() : codes.data() + codes.size() - raters;
+        for (std::size_t k = 0; k < raters; ++k) {
+            if (last[k] > 0) in_last[last[k] - 1u] = true;
+        }
+    } else if (!direct) {
+        const std::uint16_t* last = codes.data() + codes.size() - max_categories;
+        for (std::size_t n = 0; n < max_categories; ++n) {
+            if (last[n] > 0) in_last[n] = true;
+        }
+    }
+    return in_last;
+}
+
 }  // namespace
 
 imported_ratings import_wide(row_reader& rows, const import_options& options, const message_start& m) {
@@ -272,19 +318,7 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
     // The rows kept so far gathered, and the keeping ended.
     const auto go_direct = [&] {
         direct = true;
-        const std::size_t row_size = count_form ? max_categories : raters;
-        for (std::size_t s = 0; s * row_size < codes.size(); ++s) {
-            const std::uint16_t* row = codes.data() + s * row_size;
-            if (count_form) {
-                row_cells.clear();
-                for (std::size_t n = 0; n < max_categories; ++n) {
-                    if (row[n] > 0) row_cells.push_back({static_cast<std::int32_t>(n), row[n]});
-                }
-                gather_row(gathered, row_cells, 1);
-            } else {
-                add_code_row(distinct_codes, row);
-            }
-        }
+        gather_kept_rows(codes, count_form, raters, gathered, distinct_codes);
         codes = {};
         r.subjects = {};
         // The counts of a row start from 0 in the sparse reading.
@@ -392,19 +426,8 @@ imported_ratings import_wide(row_reader& rows, const import_options& options, co
     // whose other labels are not all whole numbers, or are all smaller.
     // (--categories settles it: a total is then no category.)
     if (size.subjects > 0 && !options.categories) {
-        std::vector<bool> in_last(labels.labels.size());
-        for (const std::int32_t n : last_labels) in_last[static_cast<std::size_t>(n)] = true;
-        if (!count_form) {
-            const std::uint16_t* last = direct ? last_codes.data() : codes.data() + codes.size() - raters;
-            for (std::size_t k = 0; k < raters; ++k) {
-                if (last[k] > 0) in_last[last[k] - 1u] = true;
-            }
-        } else if (!direct) {
-            const std::uint16_t* last = codes.data() + codes.size() - max_categories;
-            for (std::size_t n = 0; n < max_categories; ++n) {
-                if (last[n] > 0) in_last[n] = true;
-            }
-        }
+        const std::vector<bool> in_last =
+            labels_of_last_row(labels, last_labels, count_form, direct, codes, last_codes, raters);
         check_totals_row(m, labels, in_last, last_line);
     }
 
