@@ -73,9 +73,6 @@ struct imported_ratings {
     bool raters_known = true;        // false in the counts layout
 };
 
-// The missing markers when --missing is not given (an empty cell always is one).
-inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN", "."};
-
 // All the subjects without any rating, named or counted.
 inline std::int64_t left_out_count(const imported_ratings& r) {
     return static_cast<std::int64_t>(r.left_out.size()) + r.left_out_unnamed;

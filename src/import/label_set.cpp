@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "import/imported_ratings.h"
-
 namespace table_reading {
 
 bool is_integer(std::string_view text) {

@@ -23,6 +23,9 @@
 
 namespace table_reading {
 
+// The missing markers when --missing is not given (an empty cell always is one).
+inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN", "."};
+
 // The number of a missing marker and of an empty cell.
 inline constexpr std::int32_t missing_value = -1;
 
