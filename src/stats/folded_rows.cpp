@@ -164,6 +164,7 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
     const auto counts_at = [&](std::size_t subject) { return rows[subject].data(); };
 
     std::vector<table_slot> table(16);
+    std::size_t mask = table.size() - 1;
     using square_sum = std::conditional_t<sizeof(*counts_at(0)) <= 2, std::int64_t, __int128>;
     using found_row = ::found_row<square_sum>;
     std::vector<found_row> found;
@@ -177,9 +178,9 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
         const auto* const counts = counts_at(s);
         const std::uint64_t leading = leading_counts(counts, q);
         const std::uint32_t hash = row_hash(leading, counts, q);
-        table_slot& slot = probe(table, hash, [&](const table_slot& t) {
+        table_slot& slot = table[probe_place(table.data(), mask, hash, [&](const table_slot& t) {
             return t.hash == hash && t.leading == leading && same_counts(counts, counts_at(found[t.row - 1].subject), q);
-        });
+        })];
         if (!slot_is_free(slot)) [[likely]] {
             found[slot.row - 1].times += 1;
             continue;
@@ -198,9 +199,10 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
         row.end_cell = found_cells.size();
         most_ratings = std::max(most_ratings, row.ratings);
         slot = {static_cast<std::uint32_t>(found.size()), hash, leading};
-        if (2 * found.size() > table.size()) {
+        if (2 * found.size() > mask + 1) {
             // Twice the slots, the rows placed again by their hashes.
             grow_table(table, [](const table_slot& t) { return t.hash; });
+            mask = table.size() - 1;
         }
     }
 

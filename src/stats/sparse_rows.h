@@ -88,12 +88,17 @@ void gather_sparse_row(sparse_rows<Cell>& g, std::span<Cell> cells, std::int64_t
     sort_by_key(cells);
     const std::uint64_t hash = sparse_row_hash(std::span<const Cell>(cells));
     if (g.slots.empty()) g.slots.assign(16, entry_slot{});
+    typename sparse_rows<Cell>::entry* same = nullptr;  // the row met before, when it was
     entry_slot& slot = probe(g.slots, hash, [&](entry_slot s) {
-        const typename sparse_rows<Cell>::entry& e = g.rows[s.entry - 1];
-        return e.hash == hash && same_sparse_row(std::span<const Cell>(cells_of_entry(g, e)), std::span<const Cell>(cells));
+        typename sparse_rows<Cell>::entry& e = g.rows[s.entry - 1];
+        if (e.hash != hash || !same_sparse_row(std::span<const Cell>(cells_of_entry(g, e)), std::span<const Cell>(cells))) {
+            return false;
+        }
+        same = &e;
+        return true;
     });
-    if (!slot_is_free(slot)) {
-        g.rows[slot.entry - 1].times += times;
+    if (same != nullptr) {
+        same->times += times;
         return;
     }
     typename sparse_rows<Cell>::entry& e = g.rows.emplace_back();
