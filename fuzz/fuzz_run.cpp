@@ -35,6 +35,7 @@
 #include "import/csv_table.h"
 #include "import/ratings_import.h"
 #include "base/fatal_error.h"
+#include "app/command_line.h"
 #include "app/program_flow.h"
 #include "support/run_contract.h"
 #include "support/test_files.h"

@@ -408,14 +408,4 @@ std::string usage_text() {
     return text;
 }
 
-std::string_view layout_name(table_layout layout) {
-    switch (layout) {
-        case table_layout::wide: return "wide";
-        case table_layout::long_form: return "long";
-        case table_layout::counts: return "counts";
-        case table_layout::crosstab: return "crosstab";
-    }
-    return "wide";
-}
-
 std::string version_text() { return "agreon 1.0\n"; }

@@ -15,45 +15,26 @@
 #include <string_view>
 #include <vector>
 
+#include "import/import_options.h"
 #include "stats/benchmark_bands.h"
 #include "stats/bootstrap.h"
-
-// How a table of ratings is laid out.
-enum class table_layout {
-    wide,      // a row per subject, a column per rater
-    long_form, // a row per rating: subject, rater, category
-    counts,    // a row per subject, a column per category holding its number of ratings
-    crosstab,  // the square table of two raters: a row and a column per category
-};
-
-// The layout's name as --layout takes it.
-std::string_view layout_name(table_layout layout);
 
 // The numbers of resamples --bootstrap takes.
 inline constexpr int min_bootstrap_replicates = 200;
 inline constexpr int max_bootstrap_replicates = 100000;
 
-struct command_options {
+// The options: the import's settings, which --import's options give (and
+// --direct and --per-rater, which the analysis reads too), and the rest.
+struct command_options : import_options {
     bool help = false;
     bool version = false;
     std::optional<std::string> data_file;   // the first argument that is not an option
 
-    // --import and the options that only go with it.
+    // --import and the options that only go with it, beside the import's
+    // settings.
     std::optional<std::string> import_file;  // RATINGS
-    std::optional<std::string> id_column;    // --id: a header name or a 1-based number
-    table_layout layout = table_layout::wide;  // --layout, or --long
     bool layout_given = false;               // --layout given
     bool long_option = false;                // --long given
-    std::optional<std::string> rater_column; // --rater: the long layout's rater column
-    std::optional<std::string> label_column; // --label: the long layout's rating column
-    std::optional<std::string> weight_column;  // --weight: the counts layout's subjects per row
-    bool direct = false;                     // --direct: analyse the table without a data file
-    bool header = false;                     // --header
-    bool no_header = false;                  // --no-header
-    std::optional<std::vector<std::string>> rater_columns;  // --rater-columns A,B,3
-    char delimiter = 0;                      // --delimiter; 0: taken from the first line
-    std::optional<std::vector<std::string>> missing;     // --missing, every value given
-    std::optional<std::vector<std::string>> categories;  // --categories A,B,C
     std::optional<std::string> output;       // --output DATAFILE
     std::optional<std::string> title;        // --title TEXT
 
@@ -62,7 +43,6 @@ struct command_options {
     bool json = false;                       // --json: the results as JSON beside the report
     double level = 95;                       // --level PERCENT, 50 to 99.9
     bool level_given = false;
-    bool per_rater = false;                  // --per-rater: the section of each rater's agreement
     benchmark_scale benchmark = benchmark_scale::none;  // --benchmark SCALE
     int bootstrap = 0;                       // --bootstrap B: the resamples of the subject bootstrap, 0 for none
     std::uint64_t seed = 1;                  // --seed N

@@ -9,6 +9,7 @@
 #include "base/platform_files.h"
 #include "base/process_ids.h"
 #include "base/report_name.h"
+#include "base/string_hash.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ constexpr std::size_t kept_before_hash = 23;
 bool kept_in_name(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_';
-}
-
-// FNV-1a, 64 bits.
-std::uint64_t name_hash(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211u;
-    }
-    return hash;
 }
 
 // The whole number that all of `digits` spell.
@@ -62,7 +53,7 @@ std::string host_in_file_name(std::string_view host) {
     if (name.size() <= longest_host) return name;
     name.resize(kept_before_hash);
     name += '~';
-    const std::uint64_t hash = name_hash(host);
+    const std::uint64_t hash = fnv1a(host);
     for (int shift = 60; shift >= 0; shift -= 4) name += hex[(hash >> shift) & 0xF];
     return name;
 }

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "datafile/import_marker.h"
+#include "datafile/data_limits.h"
 #include "datafile/error_exits.h"
+#include "datafile/import_marker.h"
 #include "base/messages.h"
 #include "datafile/run_context.h"
 #include "base/text_case.h"
@@ -22,11 +23,9 @@ struct header_value {
 };
 
 constexpr header_value table_value{"TABLE", 1, 4, messages::bad_table};
-constexpr header_value categories_value{"CATEGORIES", 2, 25, messages::bad_categories};
-constexpr header_value raters_value{"RATERS", 2, 25, messages::bad_raters};
-constexpr header_value subjects_value{"SUBJECTS", 10, 5500, messages::bad_subjects};
-
-constexpr int max_cells = 11000;
+constexpr header_value categories_value{"CATEGORIES", min_categories, max_categories, messages::bad_categories};
+constexpr header_value raters_value{"RATERS", min_raters, max_raters, messages::bad_raters};
+constexpr header_value subjects_value{"SUBJECTS", min_subjects, max_subjects, messages::bad_subjects};
 
 // Skips lines up to the first that begins with `keyword` (upper-cased) and
 // leaves it in `line`; a line that runs into the end of the file does not

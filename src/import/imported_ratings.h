@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What an import makes of a table: the ratings of its data file (codes or
 // counts, the categories, raters and subjects named), or the folded rows
-// of a table analysed directly; and the limits of the data file.
+// of a table analysed directly.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
+#include "import/import_options.h"
+#include "datafile/data_limits.h"
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"
 
@@ -71,18 +72,6 @@ struct imported_ratings {
     std::size_t rater_count = 0;     // raters of the table (0 where a layout does not know them)
     bool raters_known = true;        // false in the counts layout
 };
-
-// The limits of the data file that an import checks.
-inline constexpr int min_subjects = 10;
-inline constexpr int max_subjects = 5500;
-inline constexpr int min_categories = 2;
-inline constexpr int max_categories = 25;
-inline constexpr int max_cells = 11000;
-inline constexpr int max_code_form_raters = 25;
-inline constexpr int max_count = 32767;
-
-// The missing markers when --missing is not given (an empty cell always is one).
-inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN", "."};
 
 // All the subjects without any rating, named or counted.
 inline std::int64_t left_out_count(const imported_ratings& r) {

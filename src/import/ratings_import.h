@@ -16,7 +16,7 @@
 
 #include "import/csv_table.h"
 #include "import/imported_ratings.h"
-#include "app/command_line.h"
+#include "import/import_options.h"
 
 // Reads the rows of `table` to their end and builds their ratings by
 // `options`: for the data file while the table fits one, otherwise (or
@@ -24,5 +24,5 @@
 // fatal_error with a message that names `table_name` and, where it can,
 // the line and column: a fault of the table, a limit broken that a
 // direct analysis does not lift, or memory that ran out while reading.
-imported_ratings import_ratings(table_reader& table, const command_options& options, std::string_view table_name);
+imported_ratings import_ratings(table_reader& table, const import_options& options, std::string_view table_name);
 

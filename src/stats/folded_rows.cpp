@@ -7,6 +7,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/hash_table.h"
+#include "base/string_hash.h"
+
 namespace {
 
 // A distinct row while folding: the first subject that has it (its counts
@@ -55,6 +58,7 @@ struct table_slot {
     std::uint32_t hash = 0;
     std::uint64_t leading = 0;
 };
+constexpr bool slot_is_free(const table_slot& slot) { return slot.row == 0; }
 
 // The counts that `leading_counts` packs exactly: the first four of 16-bit
 // counts (all 0 or more), none of wider ones.
@@ -83,17 +87,16 @@ std::uint64_t leading_counts(const Count* counts, std::size_t n_categories) {
 // bits, then its high bits mixed down.
 template <class Count>
 std::uint32_t row_hash(std::uint64_t leading, const Count* counts, std::size_t n_categories) {
-    constexpr std::uint64_t prime = 1099511628211u;
-    std::uint64_t h = (14695981039346656037u ^ leading) * prime;
+    std::uint64_t h = fnv1a_step(fnv1a_basis, leading);
     std::size_t j = std::min(n_categories, packed_counts<Count>);
     if constexpr (packed_counts<Count> > 0) {
         for (; j + 4 <= n_categories; j += 4) {
             std::uint64_t four = 0;
             std::memcpy(&four, counts + j, sizeof four);
-            h = (h ^ four) * prime;
+            h = fnv1a_step(h, four);
         }
     }
-    for (; j < n_categories; ++j) h = (h ^ static_cast<std::uint64_t>(counts[j])) * prime;
+    for (; j < n_categories; ++j) h = fnv1a_step(h, static_cast<std::uint64_t>(counts[j]));
     return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15u) >> 32);
 }
 
@@ -152,16 +155,16 @@ void append_row(folded_rows& f, std::span<const rated_cell> cells, std::int64_t 
     }
 }
 
-// The distinct rows of `rows` with their numbers of subjects, found with an
-// open-addressing table kept at most half full, then put in the canonical
+// The distinct rows of `rows` with their numbers of subjects, found with a
+// hash table (base/hash_table.h) kept at most half full, then put in the canonical
 // order with their cells that are not 0 and the totals.
 template <class Rows>
 folded_rows fold_any(const Rows& rows, int n_categories) {
     const std::size_t q = static_cast<std::size_t>(n_categories);
     const auto counts_at = [&](std::size_t subject) { return rows[subject].data(); };
 
-    std::size_t slots = 16;
-    std::vector<table_slot> table(slots);
+    std::vector<table_slot> table(16);
+    std::size_t mask = table.size() - 1;
     using square_sum = std::conditional_t<sizeof(*counts_at(0)) <= 2, std::int64_t, __int128>;
     using found_row = ::found_row<square_sum>;
     std::vector<found_row> found;
@@ -175,14 +178,11 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
         const auto* const counts = counts_at(s);
         const std::uint64_t leading = leading_counts(counts, q);
         const std::uint32_t hash = row_hash(leading, counts, q);
-        std::size_t slot = hash & (slots - 1);
-        while (table[slot].row != 0 &&
-               (table[slot].hash != hash || table[slot].leading != leading ||
-                !same_counts(counts, counts_at(found[table[slot].row - 1].subject), q))) {
-            slot = (slot + 1) & (slots - 1);
-        }
-        if (table[slot].row != 0) [[likely]] {
-            found[table[slot].row - 1].times += 1;
+        table_slot& slot = table[probe_place(table.data(), mask, hash, [&](const table_slot& t) {
+            return t.hash == hash && t.leading == leading && same_counts(counts, counts_at(found[t.row - 1].subject), q);
+        })];
+        if (!slot_is_free(slot)) [[likely]] {
+            found[slot.row - 1].times += 1;
             continue;
         }
         found_row& row = found.emplace_back();
@@ -198,18 +198,11 @@ folded_rows fold_any(const Rows& rows, int n_categories) {
         }
         row.end_cell = found_cells.size();
         most_ratings = std::max(most_ratings, row.ratings);
-        table[slot] = {static_cast<std::uint32_t>(found.size()), hash, leading};
-        if (2 * found.size() > slots) {
+        slot = {static_cast<std::uint32_t>(found.size()), hash, leading};
+        if (2 * found.size() > mask + 1) {
             // Twice the slots, the rows placed again by their hashes.
-            slots *= 2;
-            std::vector<table_slot> larger(slots);
-            for (const table_slot& t : table) {
-                if (t.row == 0) continue;
-                std::size_t place = t.hash & (slots - 1);
-                while (larger[place].row != 0) place = (place + 1) & (slots - 1);
-                larger[place] = t;
-            }
-            table = std::move(larger);
+            grow_table(table, [](const table_slot& t) { return t.hash; });
+            mask = table.size() - 1;
         }
     }
 
@@ -282,7 +275,7 @@ void gather_row(row_gatherer& g, std::span<rated_cell> cells, std::int64_t times
 }
 
 folded_rows fold_gathered(row_gatherer&& g, int n_categories, std::span<const std::int32_t> category_of) {
-    std::vector<std::uint32_t>().swap(g.slots);
+    std::vector<entry_slot>().swap(g.slots);
     struct gathered_key {
         std::int64_t ratings = 0;
         __int128 squares = 0;

@@ -30,7 +30,7 @@ void gather_rater_row(rater_gatherer& g, std::span<rater_cell> cells, std::int64
 
 rater_rows fold_rater_rows(rater_gatherer&& g, int n_raters, int n_categories,
                            std::span<const std::int32_t> rater_of, std::span<const std::int32_t> category_of) {
-    std::vector<std::uint32_t>().swap(g.slots);
+    std::vector<entry_slot>().swap(g.slots);
     // The final numbers first: a row sorted by its gathering raters may
     // need sorting again under the final ones.
     for (const rater_gatherer::entry& e : g.rows) {

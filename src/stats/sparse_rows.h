@@ -2,8 +2,8 @@
 // Distinct sparse rows gathered one at a time: each row a few cells of a
 // key (a category, a rater) and a value (a count, a category), sorted by
 // key, kept once with the number of subjects that have it, found through a
-// table of open addressing, so that memory grows with the distinct rows
-// only. The rows of counts (stats/folded_rows.h) and the rows of ratings by
+// hash table (base/hash_table.h), so that memory grows with the distinct
+// rows only. The rows of counts (stats/folded_rows.h) and the rows of ratings by
 // rater (stats/rater_rows.h) are both gathered so.
 //
 // A cell type `Cell` provides `cell_key(cell)` and `cell_value(cell)`,
@@ -16,6 +16,9 @@
 #include <span>
 #include <vector>
 
+#include "base/hash_table.h"
+#include "base/string_hash.h"
+
 template <typename Cell>
 struct sparse_rows {
     struct entry {
@@ -26,7 +29,7 @@ struct sparse_rows {
     };
     std::vector<entry> rows;
     std::vector<Cell> cells;
-    std::vector<std::uint32_t> slots;  // a row's index + 1, 0 when free
+    std::vector<entry_slot> slots;  // a row's index + 1
 };
 
 // Sorts a row's cells by key: nothing to do for a row already in order,
@@ -51,11 +54,10 @@ void sort_by_key(std::span<Cell> cells) {
 // then its bits mixed so that the low ones serve as a slot.
 template <typename Cell>
 std::uint64_t sparse_row_hash(std::span<const Cell> cells) {
-    constexpr std::uint64_t prime = 1099511628211u;
-    std::uint64_t h = 14695981039346656037u;
+    std::uint64_t h = fnv1a_basis;
     for (const Cell& cell : cells) {
-        h = (h ^ static_cast<std::uint64_t>(cell_key(cell))) * prime;
-        h = (h ^ static_cast<std::uint64_t>(cell_value(cell))) * prime;
+        h = fnv1a_step(h, static_cast<std::uint64_t>(cell_key(cell)));
+        h = fnv1a_step(h, static_cast<std::uint64_t>(cell_value(cell)));
     }
     h ^= h >> 32;
     h *= 0x9E3779B97F4A7C15u;
@@ -85,16 +87,19 @@ void gather_sparse_row(sparse_rows<Cell>& g, std::span<Cell> cells, std::int64_t
     if (cells.empty()) return;
     sort_by_key(cells);
     const std::uint64_t hash = sparse_row_hash(std::span<const Cell>(cells));
-    if (g.slots.empty()) g.slots.assign(16, 0);
-    std::size_t mask = g.slots.size() - 1;
-    std::size_t slot = hash & mask;
-    while (g.slots[slot] != 0) {
-        typename sparse_rows<Cell>::entry& e = g.rows[g.slots[slot] - 1];
-        if (e.hash == hash && same_sparse_row(std::span<const Cell>(cells_of_entry(g, e)), std::span<const Cell>(cells))) {
-            e.times += times;
-            return;
+    if (g.slots.empty()) g.slots.assign(16, entry_slot{});
+    typename sparse_rows<Cell>::entry* same = nullptr;  // the row met before, when it was
+    entry_slot& slot = probe(g.slots, hash, [&](entry_slot s) {
+        typename sparse_rows<Cell>::entry& e = g.rows[s.entry - 1];
+        if (e.hash != hash || !same_sparse_row(std::span<const Cell>(cells_of_entry(g, e)), std::span<const Cell>(cells))) {
+            return false;
         }
-        slot = (slot + 1) & mask;
+        same = &e;
+        return true;
+    });
+    if (same != nullptr) {
+        same->times += times;
+        return;
     }
     typename sparse_rows<Cell>::entry& e = g.rows.emplace_back();
     e.first_cell = g.cells.size();
@@ -102,16 +107,9 @@ void gather_sparse_row(sparse_rows<Cell>& g, std::span<Cell> cells, std::int64_t
     e.end_cell = g.cells.size();
     e.times = times;
     e.hash = hash;
-    g.slots[slot] = static_cast<std::uint32_t>(g.rows.size());
+    slot.entry = static_cast<std::uint32_t>(g.rows.size());
     if (2 * g.rows.size() > g.slots.size()) {
         // Twice the slots, the rows placed again by their hashes.
-        std::vector<std::uint32_t> larger(2 * g.slots.size(), 0);
-        mask = larger.size() - 1;
-        for (std::size_t r = 0; r < g.rows.size(); ++r) {
-            std::size_t place = g.rows[r].hash & mask;
-            while (larger[place] != 0) place = (place + 1) & mask;
-            larger[place] = static_cast<std::uint32_t>(r + 1);
-        }
-        g.slots = std::move(larger);
+        grow_entry_table(g.slots, g.rows.size(), [&g](std::size_t r) { return g.rows[r].hash; });
     }
 }

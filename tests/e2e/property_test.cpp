@@ -10,6 +10,7 @@
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,6 +29,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// With AGREON_PROPERTY_CORPUS=DIR every run of these tests is also kept in
+// DIR, so that other builds can be run over the same generated inputs
+// (tests/cross/compare-before): DIR/<suite>.<test>/<n>/files holds the run's
+// directory as the run finds it, DIR/<suite>.<test>/<n>/arguments its
+// arguments, one a line. The tests run and check the same with it or without.
+program_result run_recorded(const fs::path& dir, const std::vector<std::string>& arguments) {
+    const char* corpus = std::getenv("AGREON_PROPERTY_CORPUS");
+    if (corpus != nullptr && *corpus != '\0') {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string test_name = std::string(test->test_suite_name()) + "." + test->name();
+        static std::map<std::string, int> runs_of_test;
+        char number[16];
+        std::snprintf(number, sizeof number, "%05d", runs_of_test[test_name]++);
+        const fs::path run = fs::path(corpus) / test_name / number;
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::copy(dir, run / "files", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        std::string lines;
+        for (const std::string& a : arguments) lines += a + "\n";
+        write_file(run / "arguments", lines);
+    }
+    return run_agreon(dir, arguments);
+}
 
 // The data files of the examples and of the end-to-end cases.
 std::vector<std::string> seed_files() {
@@ -127,7 +152,7 @@ TEST(BadInputs, EveryRunKeepsTheContract) {
         std::error_code ignored;
         fs::remove(report_path, ignored);
 
-        const program_result result = run_agreon(dir.path, {"data.in"});
+        const program_result result = run_recorded(dir.path, {"data.in"});
         if (!result.limit_hit.empty()) {
             // A fault that hangs or floods would do so on every input: stop at the first.
             const fs::path kept = fs::temp_directory_path() / ("agreon-stopped-" + std::to_string(i) + ".in");
@@ -183,7 +208,7 @@ TEST(BadInputs, IntervalsAndJsonChangeNothingOfTheClassicRun) {
         std::error_code ignored;
         fs::remove(report_path, ignored);
         fs::remove(json_path, ignored);
-        const program_result plain = run_agreon(dir.path, {"data.in"});
+        const program_result plain = run_recorded(dir.path, {"data.in"});
         const std::string plain_report = read_file(report_path);
         fs::remove(report_path, ignored);
         // Every other input with --per-rater and a benchmark scale as well.
@@ -191,7 +216,7 @@ TEST(BadInputs, IntervalsAndJsonChangeNothingOfTheClassicRun) {
         if (i % 2 == 1) extended_arguments.insert(extended_arguments.begin(), {"--per-rater", "--benchmark", "altman"});
         // Every third with the subject bootstrap, a small B.
         if (i % 3 == 0) extended_arguments.insert(extended_arguments.begin(), {"--bootstrap", "200", "--seed", "3"});
-        const program_result extended = run_agreon(dir.path, extended_arguments);
+        const program_result extended = run_recorded(dir.path, extended_arguments);
         const std::string report = read_file(report_path);
         const std::string json = read_file(json_path);
         std::string problem;
@@ -439,7 +464,7 @@ TEST(ImportedTables, ReadBackToTheirRatingsOrFailWithNoFile) {
         write_file(run_dir / "ratings.csv", t.bytes);
         std::vector<std::string> arguments = {"--import", "ratings.csv"};
         arguments.insert(arguments.end(), t.arguments.begin(), t.arguments.end());
-        const program_result result = run_agreon(run_dir, arguments);
+        const program_result result = run_recorded(run_dir, arguments);
         // The runner has failed the test; a fault that hangs would hang every table.
         if (!result.limit_hit.empty()) break;
 
@@ -567,7 +592,7 @@ TEST(DirectAnalysis, RowOrderChangesNoByteAndFiguresAgreeWithTheClassicRun) {
             if (i % 4 == 1) arguments.insert(arguments.end(), {"--bootstrap", "200"});
             arguments.insert(arguments.end(), t.arguments.begin(), t.arguments.end());
             if (direct) arguments.push_back("--direct");
-            const program_result result = run_agreon(run_dir, arguments);
+            const program_result result = run_recorded(run_dir, arguments);
             std::string report;
             std::string json;
             if (fs::exists(run_dir / "ratings.out")) report = read_file(run_dir / "ratings.out");
@@ -672,7 +697,7 @@ TEST(DirectAnalysis, RowOrderChangesNoByteAndFiguresAgreeWithTheClassicRun) {
             }
             run_arguments.insert(run_arguments.end(), {"--json", "--ci"});
             if (direct) run_arguments.push_back("--direct");
-            const program_result result = run_agreon(run_dir, run_arguments);
+            const program_result result = run_recorded(run_dir, run_arguments);
             std::string json_name;
             for (const auto& entry : fs::directory_iterator(run_dir)) {
                 if (entry.path().extension() == ".json") json_name = entry.path().string();

@@ -11,14 +11,10 @@
 
 namespace {
 
-command_options wide() {
-    command_options o;
-    o.import_file = "t.csv";
-    return o;
-}
+import_options wide() { return {}; }
 
 // The message the import of `text` ends with, or "" when it succeeds.
-std::string failure_of(const std::string& text, const command_options& options) {
+std::string failure_of(const std::string& text, const import_options& options) {
     table_reader table = open_table(memory_source(text), 0);
     try {
         import_ratings(table, options, "t.csv");
@@ -66,7 +62,7 @@ TEST(RatingsImport, OrderOfCategories) {
 // A category of --categories is one even when it is a default marker; the
 // other markers stay.
 TEST(RatingsImport, CategoriesOverDefaultMarkers) {
-    command_options o = wide();
+    import_options o = wide();
     o.categories = {{"yes", "NA"}};
     const std::string text = table_of({"yes", "NA", "N/A"});
     table_reader table = open_table(memory_source(text), 0, 3);
@@ -78,7 +74,7 @@ TEST(RatingsImport, CategoriesOverDefaultMarkers) {
 }
 
 // The import of `text`, which must succeed.
-imported_ratings import_of(const std::string& text, const command_options& options) {
+imported_ratings import_of(const std::string& text, const import_options& options) {
     table_reader table = open_table(memory_source(text), 0);
     try {
         return import_ratings(table, options, "t.csv");
@@ -115,9 +111,9 @@ TEST(RatingsImport, ManyRatingsOfOneSubjectAreKeptWhole) {
 // analysed directly, with the reason from the whole table's numbers; more
 // than 25 categories stop it unless --direct is given.
 TEST(RatingsImport, TablesPastALimitAreAnalysedDirectly) {
-    command_options long_layout = wide();
+    import_options long_layout = wide();
     long_layout.layout = table_layout::long_form;
-    command_options direct = wide();
+    import_options direct = wide();
     direct.direct = true;
     std::string categories = "a,b\n";
     for (int i = 0; i < 52; ++i) categories += "c" + std::to_string(i / 2) + ",c" + std::to_string(i / 2) + "\n";
@@ -132,7 +128,7 @@ TEST(RatingsImport, TablesPastALimitAreAnalysedDirectly) {
     for (int i = 0; i < 9; ++i) few += i % 2 ? "x,y\n" : "y,y\n";
     const struct {
         std::string text;
-        command_options options;
+        import_options options;
         std::string reason;  // of the direct analysis, or the message the run ends with
         std::int64_t subjects;
     } cases[] = {
@@ -165,17 +161,17 @@ TEST(RatingsImport, TablesPastALimitAreAnalysedDirectly) {
 
 // The same ratings in every layout fold to the same rows.
 TEST(RatingsImport, EveryLayoutFoldsToTheSameRows) {
-    command_options long_layout = wide();
+    import_options long_layout = wide();
     long_layout.layout = table_layout::long_form;
     long_layout.direct = true;
-    command_options wide_direct = wide();
+    import_options wide_direct = wide();
     wide_direct.direct = true;
-    command_options counts = wide();
+    import_options counts = wide();
     counts.layout = table_layout::counts;
     counts.direct = true;
-    command_options weighted = counts;
+    import_options weighted = counts;
     weighted.weight_column = "n";
-    command_options crosstab = wide();
+    import_options crosstab = wide();
     crosstab.layout = table_layout::crosstab;
     crosstab.direct = true;
     // Two raters, twelve subjects: (a,a) x3, (a,b) x2, (b,a) x1, (b,b) x4, (c,b) x2.
@@ -195,7 +191,7 @@ TEST(RatingsImport, EveryLayoutFoldsToTheSameRows) {
     const std::string weighted_text = "a,n,b,c\n2,3,0,0\n1,3,1,0\n0,4,2,0\n0,2,1,1\n";
     const std::string crosstab_text = "1 \\ 2,a,b,c\na,3,2,0\nb,1,4,0\nc,0,2,0\n";
     const imported_ratings expected = import_of(wide_text, wide_direct);
-    const std::vector<std::pair<std::string, command_options>> others = {
+    const std::vector<std::pair<std::string, import_options>> others = {
         {long_text, long_layout}, {counts_text, counts}, {weighted_text, weighted}, {crosstab_text, crosstab}};
     ASSERT_EQ(expected.categories, (std::vector<std::string>{"a", "b", "c"}));
     ASSERT_EQ(expected.analysis.rows.category_total, (std::vector<std::int64_t>{9, 13, 2}));
@@ -216,7 +212,7 @@ TEST(RatingsImport, EveryLayoutFoldsToTheSameRows) {
 
 // Subjects without a rating: the first 5500 named, the others counted.
 TEST(RatingsImport, LeftOutSubjectsBeyond5500AreCounted) {
-    command_options o = wide();
+    import_options o = wide();
     o.id_column = "id";
     std::string text = "id,a,b\n";
     for (int i = 1; i <= 12; ++i) text += "k" + std::to_string(i) + ",x,y\n";
@@ -237,7 +233,7 @@ TEST(RatingsImport, LeftOutSubjectsBeyond5500AreCounted) {
 // too) and the subjects kept, in the long layout in order of first
 // appearance.
 TEST(RatingsImport, CountsAndOrderOfTheLongLayout) {
-    command_options o = wide();
+    import_options o = wide();
     o.layout = table_layout::long_form;
     std::string text = "subject,rater,category\n";
     for (int i = 12; i >= 1; --i) {
@@ -279,7 +275,7 @@ TEST(RatingsImport, FirstRowJudgedAsNamesOrRatings) {
         {"one name among labels", "yes,Dr B,no\n", false, false},
     };
     for (const auto& c : cases) {
-        command_options o = wide();
+        import_options o = wide();
         o.header = c.header;
         const std::string message = failure_of(c.first + below, o);
         EXPECT_EQ(message.find("the first row looks like ratings") != std::string::npos, c.doubtful)
@@ -305,10 +301,10 @@ TEST(RatingsImport, ColumnsJudgedFromTenRows) {
     EXPECT_EQ(failure_of(table(10), wide()),
               "Table 't.csv' column 1 ('id') holds a different value in every row: an identifier (--id id), or a long "
               "table (--long)?...");
-    command_options named = wide();
+    import_options named = wide();
     named.rater_columns = {{"r1", "3"}};
     EXPECT_EQ(failure_of(table(10), named), "");
-    command_options with_id = wide();
+    import_options with_id = wide();
     with_id.id_column = "id";
     EXPECT_EQ(failure_of(table(10), with_id), "");
 }
