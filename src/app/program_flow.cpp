@@ -3,15 +3,18 @@
 
 #include <new>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/analysis.h"
 #include "app/import_run.h"
 #include "datafile/category_totals.h"
 #include "datafile/count_form.h"
 #include "datafile/header_reader.h"
 #include "app/command_line.h"
-#include "app/direct_report.h"
+#include "app/direct_run.h"
 #include "datafile/error_exits.h"
 #include "base/fatal_error.h"
 #include "base/interrupts.h"
@@ -24,10 +27,7 @@
 #include "base/utf8_text.h"
 #include "stats/kappa.h"
 #include "stats/agreement_intervals.h"
-#include "stats/bootstrap.h"
 #include "stats/folded_rows.h"
-#include "report/interval_section.h"
-#include "report/per_rater_section.h"
 #include "stats/rater_agreement.h"
 #include "stats/rater_rows.h"
 #include "report/results_section.h"
@@ -183,40 +183,6 @@ void read_input(run_context& ctx, run_files& files, bool keep_raters) {
 
 namespace {
 
-// The coefficients of identified raters and, with --per-rater, each
-// rater's figures, from the raters' codes of the data file (the count
-// form holds none).
-per_rater_report rater_figures(const command_options& options, const run_context& ctx, const run_files& files,
-                               agreement_intervals& intervals, std::optional<rater_rows>& identified) {
-    per_rater_report report;
-    if (ctx.table_type == 2) {
-        // An import names raters that the count form does not hold.
-        if (files.table_raters > max_identified_raters) {
-            too_many_raters(intervals, static_cast<int>(files.table_raters));
-            report.why_not = estimate_note::too_many_raters;
-        } else {
-            raters_not_identified(intervals);
-            report.why_not = estimate_note::raters_not_identified;
-        }
-        return report;
-    }
-    const rater_rows& rows =
-        identified.emplace(rater_rows_of_codes(ctx.rater_codes, ctx.rater_times, ctx.n_raters, ctx.n_categories));
-    rater_kappas(rows, intervals);
-    if (!options.per_rater) return report;
-    report.identified = true;
-    const std::size_t raters = static_cast<std::size_t>(ctx.n_raters);
-    for (std::size_t g = 0; g < raters; ++g) {
-        if (ctx.table_type == 1 || ctx.rater_names.size() != raters) {
-            report.names.push_back("Rater " + std::to_string(g + 1));
-        } else {
-            report.names.push_back(ctx.rater_names[g]);
-        }
-    }
-    report.results = per_rater(rows, true);
-    return report;
-}
-
 // The classic run on the data file of `files`: its report written into
 // the report's temporary file, the JSON document (with --json) into
 // `json_text`.
@@ -227,35 +193,41 @@ void run_classic(const command_options& options, run_context& ctx, run_files& fi
     if (files.labels.empty() && ctx.labels.size() == static_cast<std::size_t>(ctx.n_categories)) {
         files.labels = ctx.labels;
     }
-    kappa_results results = compute_kappa(ctx.counts.rows, ctx.n_categories);
+    const kappa_results results = compute_kappa(ctx.counts.rows, ctx.n_categories);
     if (results.status != kappa_status::defined) {
         fail_run(ctx, kappa_status_message(results.status));
     }
+    const results_figures figures = classic_figures(results, ctx.n_categories);
     // The new statistics come after the classic ones and read them only.
-    agreement_intervals intervals;
-    per_rater_report raters;
-    bootstrap_results bootstrap;
+    analysis a;
     if (more) {
         const folded_rows counts = fold_rows(ctx.counts.rows, ctx.n_categories);
-        intervals = compute_agreement_intervals(counts, results, options.level);
+        kappa_intervals(counts, results, options.level, a.intervals);
         std::optional<rater_rows> identified;
-        raters = rater_figures(options, ctx, files, intervals, identified);
-        if (options.bootstrap > 0) {
-            bootstrap = subject_bootstrap(counts, identified ? &*identified : nullptr, intervals,
-                                          bootstrap_settings_of(options, counts.n_categories));
+        rater_input raters;
+        if (ctx.table_type == 2) {
+            // An import names raters that the count form does not hold.
+            if (files.table_raters > max_identified_raters) {
+                raters.why_not = estimate_note::too_many_raters;
+                raters.count = static_cast<int>(files.table_raters);
+            }
+        } else {
+            raters.rows = &identified.emplace(
+                rater_rows_of_codes(ctx.rater_codes, ctx.rater_times, ctx.n_raters, ctx.n_categories));
+            const std::size_t n = static_cast<std::size_t>(ctx.n_raters);
+            const bool named = ctx.table_type != 1 && ctx.rater_names.size() == n;
+            for (std::size_t g = 0; options.per_rater && g < n; ++g) {
+                raters.names.push_back(named ? ctx.rater_names[g] : "Rater " + std::to_string(g + 1));
+            }
         }
-    }
-    const extra_sections extra{options.benchmark, options.per_rater ? &raters : nullptr,
-                               options.bootstrap > 0 ? &bootstrap : nullptr};
-    if (options.json) {
         const std::string_view layout = options.import_file ? layout_name(options.layout) : std::string_view();
-        json_text = results_json(ctx, {files.data_name, ctx.out_name, layout}, results, intervals, files.labels, extra);
+        const json_head head{ctx.title_text, "classic",     ctx.table_type,
+                             ctx.n_raters,   ctx.n_subjects, a.intervals.most_ratings,
+                             ctx.warnings,   files.labels};
+        json_text = analyse(options, counts, std::move(raters), {files.data_name, ctx.out_name, layout}, head, figures, a);
     }
-    write_results(ctx, results);
-    if (options.intervals) {
-        write_interval_section(ctx.out_file, intervals, files.labels, extra.benchmark, extra.bootstrap);
-        if (options.per_rater) write_per_rater_section(ctx.out_file, raters, files.labels);
-    }
+    write_results(ctx.out_file, figures);
+    write_analysis_sections(ctx.out_file, options, a, files.labels);
     finish_report(ctx);
 }
 

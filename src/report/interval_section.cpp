@@ -12,7 +12,7 @@
 #include "stats/agreement_intervals.h"
 #include "stats/benchmark_bands.h"
 #include "stats/bootstrap.h"
-#include "stats/rater_agreement.h"
+#include "stats/estimate_list.h"
 
 namespace {
 
@@ -211,33 +211,21 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
             lines.push_back({line_name(name), &r.category[j], {},
                              bootstrap != nullptr ? &bootstrap->category[j] : nullptr});
             classic.push_back(j < r.category_classic.size() ? r.category_classic[j] : r.category[j].value);
+            banded.push_back(true);
         }
         group_ends.push_back(lines.size());
     }
     const std::size_t kappa_lines = lines.size() + 1;
-    lines.push_back({"Kappa, overall", &r.overall, {}, resampled(&bootstrap_results::overall)});
-    classic.push_back(r.overall_classic);
-    group_ends.push_back(lines.size());
-    lines.push_back({"Gwet's AC1", &r.gwet_ac1, {}, resampled(&bootstrap_results::gwet_ac1)});
-    lines.push_back({"Brennan-Prediger", &r.brennan_prediger, {}, resampled(&bootstrap_results::brennan_prediger)});
-    lines.push_back({"Krippendorff's alpha", &r.krippendorff_alpha, {},
-                     resampled(&bootstrap_results::krippendorff_alpha)});
-    const std::size_t percent_line = lines.size();
-    lines.push_back({"Percent agreement", &r.percent_agreement, {}, resampled(&bootstrap_results::percent_agreement)});
-    // Weighting subjects equally changes nothing when all have the same ratings.
-    if (r.ratings_vary) {
-        lines.push_back({"Fleiss, subject mean", &r.fleiss_subject_weighted, {},
-                         resampled(&bootstrap_results::fleiss_subject_weighted)});
+    for (const estimate_entry& entry : estimate_list) {
+        const std::string_view name = shown_line_name(entry, r);
+        if (name.empty()) continue;
+        lines.push_back({std::string(name), &(r.*entry.value), {}, resampled(entry.resampled)});
+        banded.push_back(entry.banded);
+        if (entry.id == bootstrap_estimate::overall) {
+            classic.push_back(r.overall_classic);
+            group_ends.push_back(lines.size());
+        }
     }
-    if (r.raters == 2) {
-        lines.push_back({"Cohen's kappa", &r.cohen, {}, resampled(&bootstrap_results::cohen)});
-    } else if (r.raters > 2 && r.raters <= max_identified_raters) {
-        lines.push_back({"Conger's kappa", &r.conger, {}, resampled(&bootstrap_results::conger)});
-    } else {
-        lines.push_back({"Cohen/Conger kappa", &r.cohen, {}, resampled(&bootstrap_results::cohen)});
-    }
-    banded.assign(lines.size(), true);
-    banded[percent_line] = false;
 
     // The notes, numbered in the order of the lines that refer to them.
     std::vector<std::string_view> notes;
@@ -269,9 +257,10 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     put_raw(out, " degrees of freedom");
     // The estimates with degrees of freedom of their own, in one parenthesis.
     std::string own;
-    if (r.krippendorff_alpha.df != r.df) own = "alpha: " + std::to_string(r.krippendorff_alpha.df);
-    if (r.raters == 2 && r.cohen.df != r.df) {
-        own += (own.empty() ? "" : ", ") + std::string("Cohen: ") + std::to_string(r.cohen.df);
+    for (const estimate_entry& entry : estimate_list) {
+        const estimate& e = r.*entry.value;
+        if (entry.own_df.empty() || e.df == r.df || shown_line_name(entry, r) != entry.line_name) continue;
+        own += (own.empty() ? "" : ", ") + std::string(entry.own_df) + ": " + std::to_string(e.df);
     }
     if (!own.empty()) put_raw(out, " (" + own + ")");
     put_text(out, ", clipped to [-1, 1] (percent agreement to [0, 1]).\n");

@@ -6,16 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "import/imported_ratings.h"
 #include "base/json_writer.h"
-#include "datafile/run_context.h"
 #include "stats/agreement_intervals.h"
 #include "stats/benchmark_bands.h"
+#include "stats/estimate_list.h"
 #include "report/per_rater_section.h"
-#include "stats/direct_kappa.h"
-#include "stats/kappa.h"
-#include "stats/numeric/normal_tail.h"
-#include "report/results_section.h"
+#include "stats/results_figures.h"
 
 namespace {
 
@@ -107,14 +103,25 @@ const bootstrap_intervals* overall_bootstrap(const extra_sections& extra) {
     return extra.bootstrap != nullptr ? &extra.bootstrap->overall : nullptr;
 }
 
-// The classic z and p of the report, and whether p is the floor value.
-void put_test(json_writer& w, const critical_ratio& test) {
-    put_key(w, "z");
-    put_float(w, test.z);
-    put_key(w, "p");
-    put_float(w, test.p);
+// A figure of the results section: the classic run's as its float's
+// shortest decimal, a direct analysis's to 10 significant digits.
+void put_figure(json_writer& w, std::string_view key, const results_figures& f, double value) {
+    put_key(w, key);
+    if (f.single_precision) {
+        put_float(w, static_cast<float>(value));
+    } else {
+        put_double10(w, value);
+    }
+}
+
+// "kappa", "se0", "z", "p" and "p_floor" of a line of the results section.
+void put_test(json_writer& w, const results_figures& f, const shown_test& test) {
+    put_figure(w, "kappa", f, test.kappa);
+    put_figure(w, "se0", f, test.se0);
+    put_figure(w, "z", f, test.z);
+    put_figure(w, "p", f, test.p);
     put_key(w, "p_floor");
-    put_bool(w, !tail_prefix(test.p).empty());
+    put_bool(w, test.floor);
 }
 
 // "benchmark" of an estimate on the scale of --benchmark: its band, the
@@ -198,16 +205,11 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
     const auto of = [b](const bootstrap_intervals bootstrap_results::*member) {
         return b != nullptr ? &(b->*member) : nullptr;
     };
-    put_coefficient(w, "gwet_ac1", intervals.gwet_ac1, of(&bootstrap_results::gwet_ac1), scale, level);
-    put_coefficient(w, "brennan_prediger", intervals.brennan_prediger, of(&bootstrap_results::brennan_prediger), scale,
-                    level);
-    put_coefficient(w, "krippendorff_alpha", intervals.krippendorff_alpha, of(&bootstrap_results::krippendorff_alpha),
-                    scale, level);
-    put_coefficient(w, "percent_agreement", intervals.percent_agreement, of(&bootstrap_results::percent_agreement));
-    put_coefficient(w, "fleiss_subject_weighted", intervals.fleiss_subject_weighted,
-                    of(&bootstrap_results::fleiss_subject_weighted), scale, level);
-    put_coefficient(w, "cohen", intervals.cohen, of(&bootstrap_results::cohen), scale, level);
-    put_coefficient(w, "conger", intervals.conger, of(&bootstrap_results::conger), scale, level);
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.json_key.empty()) continue;
+        put_coefficient(w, entry.json_key, intervals.*entry.value, of(entry.resampled),
+                        entry.banded ? scale : benchmark_scale::none, level);
+    }
     close_object(w);
     if (scale != benchmark_scale::none) {
         put_key(w, "benchmark");
@@ -288,22 +290,11 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
     close_array(w);
 }
 
-// The z, p and floor of a direct analysis.
-void put_direct_test(json_writer& w, double z, double p) {
-    put_key(w, "z");
-    put_double10(w, z);
-    put_key(w, "p");
-    put_double10(w, p);
-    put_key(w, "p_floor");
-    put_bool(w, on_p_floor(p));
-}
-
 }  // namespace
 
-std::string results_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
-                         const agreement_intervals& intervals, const std::vector<std::string>& labels,
-                         const extra_sections& extra) {
-    const std::size_t k = static_cast<std::size_t>(ctx.n_categories);
+std::string results_json(const json_names& names, const json_head& head, const results_figures& figures,
+                         const agreement_intervals& intervals, const extra_sections& extra) {
+    const std::size_t k = figures.category.size();
     json_writer w;
     w.text.reserve(1024 + 512 * k);
     open_object(w);
@@ -311,111 +302,31 @@ std::string results_json(const run_context& ctx, const json_names& names, const 
     put_string(w, "ok");
     put_names(w, names);
     put_key(w, "title");
-    put_string(w, ctx.title_text);
-    put_analysis(w, "classic", names.layout);
+    put_string(w, head.title);
+    put_analysis(w, head.analysis, names.layout);
     put_key(w, "table");
-    put_integer(w, ctx.table_type);
-    put_key(w, "categories");
-    put_integer(w, ctx.n_categories);
-    put_key(w, "raters");
-    put_integer(w, ctx.n_raters);
-    put_key(w, "subjects");
-    put_integer(w, ctx.n_subjects);
-    put_key(w, "ratings");
-    put_integer(w, intervals.ratings);
-    put_key(w, "most_ratings");
-    put_integer(w, intervals.most_ratings);
-    put_key(w, "warnings");
-    open_array(w);
-    for (const std::string& warning : ctx.warnings) put_string(w, "Warning: " + warning);
-    close_array(w);
-    put_key(w, "level");
-    put_shortest(w, intervals.level);
-    put_key(w, "df");
-    put_integer(w, intervals.df);
-    put_bootstrap_settings(w, extra.bootstrap);
-
-    put_key(w, "category");
-    open_array(w);
-    for (std::size_t j = 0; j < k; ++j) {
-        open_object(w);
-        put_key(w, "number");
-        put_integer(w, static_cast<long long>(j) + 1);
-        if (j < labels.size()) {
-            put_key(w, "label");
-            put_string(w, labels[j]);
-        }
-        put_key(w, "ratings");
-        put_integer(w, intervals.category_ratings[j]);
-        put_key(w, "proportion");
-        put_float(w, classic.proportion[j]);
-        put_key(w, "kappa");
-        put_float(w, classic.kappa[j]);
-        put_key(w, "se0");
-        put_float(w, classic.se0[j]);
-        put_test(w, category_ratio(classic.kappa[j], classic.se0[j]));
-        put_value(w, "estimate", intervals.category[j]);
-        put_interval(w, intervals.category[j]);
-        put_bootstrap(w, category_bootstrap(extra, j));
-        put_benchmark(w, extra.benchmark, intervals.category[j], intervals.level);
-        close_object(w);
+    if (head.table) {
+        put_integer(w, *head.table);
+    } else {
+        put_null(w);
     }
-    close_array(w);
-
-    put_key(w, "overall");
-    open_object(w);
-    put_key(w, "po");
-    put_shortest(w, observed_agreement(classic, ctx.n_categories));
-    put_key(w, "pe");
-    put_float(w, chance_expected_agreement(classic));
-    put_key(w, "kappa");
-    put_float(w, classic.kappa[k]);
-    put_key(w, "se0");
-    put_float(w, classic.se0[k]);
-    put_test(w, overall_ratio(classic.kappa[k], classic.se0[k]));
-    put_value(w, "estimate", intervals.overall);
-    put_interval(w, intervals.overall);
-    put_bootstrap(w, overall_bootstrap(extra));
-    put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
-    close_object(w);
-
-    put_coefficients(w, intervals, extra);
-    close_object(w);
-    w.text.push_back('\n');
-    return std::move(w.text);
-}
-
-std::string direct_results_json(const direct_table& table, const json_names& names, const direct_results& r,
-                                const agreement_intervals& intervals, const extra_sections& extra) {
-    const imported_ratings& imported = table.imported;
-    const std::size_t k = static_cast<std::size_t>(r.n_categories);
-    json_writer w;
-    w.text.reserve(1024 + 512 * k);
-    open_object(w);
-    put_key(w, "status");
-    put_string(w, "ok");
-    put_names(w, names);
-    put_key(w, "title");
-    put_string(w, "TITLE: " + table.title);
-    put_analysis(w, "direct", names.layout);
-    put_key(w, "table");
-    put_null(w);
     put_key(w, "categories");
-    put_integer(w, r.n_categories);
+    put_integer(w, static_cast<long long>(k));
     put_key(w, "raters");
-    if (imported.raters_known) {
-        put_integer(w, static_cast<long long>(imported.rater_count));
+    if (head.raters) {
+        put_integer(w, *head.raters);
     } else {
         put_null(w);
     }
     put_key(w, "subjects");
-    put_integer(w, imported.analysis.subjects);
+    put_integer(w, head.subjects);
     put_key(w, "ratings");
     put_integer(w, intervals.ratings);
     put_key(w, "most_ratings");
-    put_integer(w, imported.analysis.most_ratings);
+    put_integer(w, head.most_ratings);
     put_key(w, "warnings");
     open_array(w);
+    for (const std::string& warning : head.warnings) put_string(w, "Warning: " + warning);
     close_array(w);
     put_key(w, "level");
     put_shortest(w, intervals.level);
@@ -429,19 +340,14 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
         open_object(w);
         put_key(w, "number");
         put_integer(w, static_cast<long long>(j) + 1);
-        if (j < imported.categories.size()) {
+        if (j < head.labels.size()) {
             put_key(w, "label");
-            put_string(w, imported.categories[j]);
+            put_string(w, head.labels[j]);
         }
         put_key(w, "ratings");
         put_integer(w, intervals.category_ratings[j]);
-        put_key(w, "proportion");
-        put_double10(w, r.proportion[j]);
-        put_key(w, "kappa");
-        put_double10(w, r.kappa[j]);
-        put_key(w, "se0");
-        put_double10(w, r.se0[j]);
-        put_direct_test(w, r.z[j], r.p[j]);
+        put_figure(w, "proportion", figures, figures.proportion[j]);
+        put_test(w, figures, figures.category[j]);
         put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
         put_bootstrap(w, category_bootstrap(extra, j));
@@ -453,19 +359,20 @@ std::string direct_results_json(const direct_table& table, const json_names& nam
     put_key(w, "overall");
     open_object(w);
     put_key(w, "po");
-    put_double10(w, r.po);
-    put_key(w, "pe");
-    put_double10(w, r.pe);
-    put_key(w, "kappa");
-    put_double10(w, r.kappa[k]);
-    put_key(w, "se0");
-    put_double10(w, r.se0[k]);
-    put_direct_test(w, r.z[k], r.p[k]);
+    // Po is a double in both runs: never stored as a float.
+    if (figures.single_precision) {
+        put_shortest(w, figures.po);
+    } else {
+        put_double10(w, figures.po);
+    }
+    put_figure(w, "pe", figures, figures.pe);
+    put_test(w, figures, figures.overall);
     put_value(w, "estimate", intervals.overall);
     put_interval(w, intervals.overall);
     put_bootstrap(w, overall_bootstrap(extra));
     put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
     close_object(w);
+
     put_coefficients(w, intervals, extra);
     close_object(w);
     w.text.push_back('\n');

@@ -15,7 +15,7 @@
 
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
-#include "stats/other_coefficients.h"
+#include "stats/pooled_kappa.h"
 #include "stats/numeric/wide_integer.h"
 
 namespace {
@@ -67,7 +67,7 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
     const double excess = static_cast<double>(f.total - f.subjects);           // N (M - 1)
 
     // The overall kappa: 1 - kappa = sum D / (N (M - 1) S).
-    const double overall_scale = excess * (to_double(chance_numerator) / (t * t));
+    const double overall_scale = pooled_kappa_scale(f.total, f.subjects, chance_numerator);
     const double overall_rest = sum_d / overall_scale;  // 1 - kappa
     const double mean_d = sum_d / n_subjects;
 
@@ -243,12 +243,4 @@ void kappa_intervals(const folded_rows& f, const kappa_results& classic, double 
 void kappa_intervals(const folded_rows& f, std::span<const double> shown_kappas, double level,
                      agreement_intervals& out) {
     kappa_intervals_shown(f, shown_kappas, level, out);
-}
-
-agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
-                                                double level) {
-    agreement_intervals out;
-    kappa_intervals(rows, classic, level, out);
-    other_coefficients(rows, out);
-    return out;
 }

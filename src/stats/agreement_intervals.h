@@ -28,8 +28,3 @@ void kappa_intervals(const folded_rows& rows, const kappa_results& classic, doub
 void kappa_intervals(const folded_rows& rows, std::span<const double> shown_kappas, double level,
                      agreement_intervals& out);
 
-// Everything above and the other coefficients (stats/other_coefficients.h)
-// for the folded counts `rows`. Changes nothing of `classic`.
-agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
-                                                double level);
-

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "stats/agreement_intervals.h"
+#include "stats/estimate_list.h"
 #include "stats/interval_record.h"
 #include "stats/other_coefficients.h"
 #include "stats/point_estimates.h"
@@ -76,10 +77,7 @@ std::vector<std::optional<double>> recorded_estimates(const agreement_intervals&
                                 (full.category_ratings[j] == 0 || full.category_ratings[j] == full.ratings);
         values.push_back(degenerate ? std::nullopt : value_of(full.category[j]));
     }
-    for (const estimate* e : {&full.overall, &full.gwet_ac1, &full.brennan_prediger, &full.krippendorff_alpha,
-                              &full.percent_agreement, &full.fleiss_subject_weighted, &full.cohen, &full.conger}) {
-        values.push_back(value_of(*e));
-    }
+    for (const estimate_entry& entry : estimate_list) values.push_back(value_of(full.*entry.value));
     return values;
 }
 
@@ -237,14 +235,8 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
                                   settings.level);
     };
     for (std::size_t j = 0; j < k; ++j) out.category.push_back(interval_of(j));
-    const auto at = [&](bootstrap_estimate e) { return interval_of(estimate_index(counts.n_categories, e)); };
-    out.overall = at(bootstrap_estimate::overall);
-    out.gwet_ac1 = at(bootstrap_estimate::gwet_ac1);
-    out.brennan_prediger = at(bootstrap_estimate::brennan_prediger);
-    out.krippendorff_alpha = at(bootstrap_estimate::krippendorff_alpha);
-    out.percent_agreement = at(bootstrap_estimate::percent_agreement);
-    out.fleiss_subject_weighted = at(bootstrap_estimate::fleiss_subject_weighted);
-    out.cohen = at(bootstrap_estimate::cohen);
-    out.conger = at(bootstrap_estimate::conger);
+    for (const estimate_entry& entry : estimate_list) {
+        out.*entry.resampled = interval_of(estimate_index(counts.n_categories, entry.id));
+    }
     return out;
 }

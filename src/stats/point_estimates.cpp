@@ -11,6 +11,7 @@
 #include <limits>
 #include <numeric>
 
+#include "stats/pooled_kappa.h"
 #include "stats/rater_agreement.h"
 
 namespace {
@@ -26,11 +27,8 @@ double stored(const std::optional<double>& v) { return v ? *v : std::numeric_lim
 // The overall kappa from T, N, sum D_i and sum_j t_j^2 (kappa_intervals_shown).
 std::optional<double> overall_value(std::int64_t total, std::int64_t subjects, double disagreement,
                                     __int128 squared_totals) {
-    const double t = static_cast<double>(total);
-    const double excess = static_cast<double>(total - subjects);
     const __int128 chance_numerator = static_cast<__int128>(total) * total - squared_totals;
-    const double overall_scale = excess * (to_double(chance_numerator) / (t * t));
-    return finite_value(1 - disagreement / overall_scale);
+    return finite_value(1 - disagreement / pooled_kappa_scale(total, subjects, chance_numerator));
 }
 
 // One category's terms of sum_k pi_k^2 and of Fleiss' chance disagreement

@@ -15,6 +15,7 @@
 
 #include "stats/folded_rows.h"
 #include "stats/interval_record.h"
+#include "stats/pooled_kappa.h"
 #include "stats/rater_rows.h"
 
 namespace {
@@ -230,9 +231,7 @@ estimate conger_kappa(const rater_rows& f, const agreement_intervals& out) {
 // from its sums: `disagreement` sum_i D_i, `chance` T^2 - sum_k t_k^2.
 bool pooled_kappa(double disagreement, std::int64_t total, std::int64_t subjects, __int128 chance, double& kappa) {
     if (subjects <= 0 || total <= subjects || chance <= 0) return false;
-    const double t = static_cast<double>(total);
-    const double scale = static_cast<double>(total - subjects) * (to_double(chance) / (t * t));
-    kappa = 1 - disagreement / scale;
+    kappa = 1 - disagreement / pooled_kappa_scale(total, subjects, chance);
     return true;
 }
 

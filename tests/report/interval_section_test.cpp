@@ -13,6 +13,7 @@
 #include "stats/kappa.h"
 #include "stats/rater_agreement.h"
 #include "support/count_matrix.h"
+#include "support/table_estimates.h"
 #include "support/test_files.h"
 
 namespace {

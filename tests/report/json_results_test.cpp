@@ -13,14 +13,26 @@
 #include "datafile/run_context.h"
 #include "report/per_rater_section.h"
 #include "stats/agreement_intervals.h"
+#include "stats/direct_kappa.h"
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
+#include "stats/results_figures.h"
 #include "e2e/json_check.h"
 #include "support/count_matrix.h"
+#include "support/table_estimates.h"
 
 namespace {
 
 using nlohmann::json;
+
+// The document of a classic run of `ctx`, as the program forms it.
+std::string classic_json(const run_context& ctx, const json_names& names, const kappa_results& classic,
+                         const agreement_intervals& intervals, const std::vector<std::string>& labels) {
+    const json_head head{ctx.title_text, "classic",     ctx.table_type,
+                         ctx.n_raters,   ctx.n_subjects, intervals.most_ratings,
+                         ctx.warnings,   labels};
+    return results_json(names, head, classic_figures(classic, ctx.n_categories), intervals, {});
+}
 
 // A number of the document read back as the float it was written from.
 float as_float(const json& value) { return static_cast<float>(value.get<double>()); }
@@ -42,7 +54,7 @@ struct document_fixture {
         ctx.title_text = "Title: caf\xE9 \"A\"\x01";
         classic = compute_kappa(ctx.counts.rows, ctx.n_categories);
         intervals = compute_agreement_intervals(fold_rows(ctx.counts.rows, ctx.n_categories), classic, 95);
-        text = results_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels, {});
+        text = classic_json(ctx, {"sub/x.dat", "sub/x.out", {}}, classic, intervals, labels);
         doc = json::parse(text);
     }
 };
@@ -97,6 +109,27 @@ TEST(ResultsJson, ClassicValuesAreTheStoredFloats) {
     EXPECT_NEAR(o["z"].get<double>(), 5.167, 5e-4);
     EXPECT_NEAR(o["p"].get<double>(), 1.19e-07, 1e-9);
     EXPECT_EQ(o["p_floor"], false);
+}
+
+// The same table analysed directly: the results section's figures in
+// double to 10 significant digits, no data file form and no raters.
+TEST(ResultsJson, DirectFiguresWithTenDigits) {
+    document_fixture f(equal_four);
+    const direct_results direct = compute_direct_kappa(fold_rows(f.ctx.counts.rows, f.ctx.n_categories));
+    ASSERT_EQ(direct.status, kappa_status::defined);
+    const std::vector<std::string> labels = {"a", "b", "c"};
+    const json_head head{"TITLE: t", "direct", {}, {}, 10, 4, {}, labels};
+    const std::string text =
+        results_json({"", "t.out", "wide"}, head, direct_figures(direct), f.intervals, {});
+    const json doc = json::parse(text);
+    EXPECT_EQ(doc["analysis"], "direct");
+    EXPECT_TRUE(doc["table"].is_null());
+    EXPECT_TRUE(doc["raters"].is_null());
+    EXPECT_EQ(doc["category"][2]["label"], "c");
+    // Overall kappa 251/531 = 0.47269303201..., Po 0.65, Pe 0.33625 (fractions);
+    // the classic document gives the float 0.47269303 and Pe 0.33625001.
+    EXPECT_NE(text.find("\"po\":0.65,\"pe\":0.33625,\"kappa\":0.472693032,"), std::string::npos) << text;
+    EXPECT_EQ(check_against_schema(text), "");
 }
 
 TEST(ResultsJson, IntervalsWithTenDigits) {
@@ -188,7 +221,7 @@ TEST(ResultsJson, SeveralReasonsAreJoined) {
     EXPECT_EQ(check_against_schema(f.text), "");
     agreement_intervals both = f.intervals;
     both.overall = interval_estimate(-2, 0, 9, interval_factor(9, 95));
-    const json doc = json::parse(results_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}, {}));
+    const json doc = json::parse(classic_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}));
     EXPECT_EQ(doc["overall"]["note"], "standard error 0, the interval has zero width; "
                                       "the estimate is below -1, the lower end is not clipped at -1");
 }

@@ -20,6 +20,7 @@
 #include "stats/other_coefficients.h"
 #include "support/count_matrix.h"
 #include "support/dense_counts.h"
+#include "support/table_estimates.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "stats/bootstrap.h"
+#include "stats/agreement_intervals.h"
+#include "stats/other_coefficients.h"
 #include "stats/interval_record.h"
 #include "stats/point_estimates.h"
 
@@ -63,4 +65,12 @@ rater_rows with_times(const rater_rows& base, std::span<const std::int64_t> time
         f.subjects += row.times;
     }
     return f;
+}
+
+agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
+                                                double level) {
+    agreement_intervals out;
+    kappa_intervals(rows, classic, level, out);
+    other_coefficients(rows, out);
+    return out;
 }

@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "stats/agreement_intervals.h"
 #include "stats/folded_rows.h"
+#include "stats/interval_record.h"
 #include "stats/rater_rows.h"
 
 // Every estimate of the table `counts` (with `raters`, the same subjects'
@@ -21,6 +23,12 @@
 // every estimate of a table without subjects.
 std::vector<std::optional<double>> table_estimates(const folded_rows& counts, const rater_rows* raters,
                                                    double level);
+
+// The interval record of a classic run of the folded counts `rows` whose
+// classic statistics are `classic`: kappa_intervals and the other
+// coefficients, as the run's analysis fills it.
+agreement_intervals compute_agreement_intervals(const folded_rows& rows, const kappa_results& classic,
+                                                double level);
 
 // The rows of `base` with the multiplicities `times` (one per row, 0 or
 // more) in place of theirs: the rows of 0 subjects dropped, the others kept

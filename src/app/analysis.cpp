@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "app/analysis.h"
+
+#include <utility>
+
+#include "report/interval_section.h"
+#include "stats/folded_rows.h"
+#include "stats/other_coefficients.h"
+#include "stats/rater_agreement.h"
+#include "stats/rater_rows.h"
+
+extra_sections extra_sections_of(const command_options& options, const analysis& a) {
+    return {options.benchmark, options.per_rater ? &a.raters : nullptr,
+            options.bootstrap > 0 ? &a.bootstrap : nullptr};
+}
+
+std::string analyse(const command_options& options, const folded_rows& counts, rater_input raters,
+                    const json_names& names, const json_head& head, const results_figures& figures, analysis& a) {
+    if (options.intervals || options.json) {
+        other_coefficients(counts, a.intervals);
+        if (raters.rows != nullptr) {
+            rater_kappas(*raters.rows, a.intervals);
+            if (options.per_rater) {
+                a.raters.identified = true;
+                a.raters.names = std::move(raters.names);
+                a.raters.results = per_rater(*raters.rows, true);
+            }
+        } else if (raters.why_not == estimate_note::too_many_raters) {
+            too_many_raters(a.intervals, raters.count);
+            a.raters.why_not = estimate_note::too_many_raters;
+        } else {
+            raters_not_identified(a.intervals);
+            a.raters.why_not = estimate_note::raters_not_identified;
+        }
+        if (options.bootstrap > 0) {
+            a.bootstrap = subject_bootstrap(counts, raters.rows, a.intervals,
+                                            bootstrap_settings_of(options, counts.n_categories));
+        }
+    }
+    if (!options.json) return "";
+    return results_json(names, head, figures, a.intervals, extra_sections_of(options, a));
+}
+
+void write_analysis_sections(text_output& out, const command_options& options, const analysis& a,
+                             const std::vector<std::string>& labels) {
+    if (!options.intervals) return;
+    write_interval_section(out, a.intervals, labels, options.benchmark,
+                           options.bootstrap > 0 ? &a.bootstrap : nullptr);
+    if (options.per_rater) write_per_rater_section(out, a.raters, labels);
+}
