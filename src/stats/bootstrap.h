@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "stats/bootstrap_interval.h"
+#include "stats/bootstrap_record.h"
 #include "stats/folded_rows.h"
 #include "stats/point_estimates.h"
 #include "stats/rater_rows.h"
@@ -103,23 +104,6 @@ jackknife_column jackknife_of(const leave_one_out_values& v, std::size_t e, jack
 // that the jackknife needs no limit on the rows.
 bootstrap_values bootstrap_replicates(const folded_rows& counts, const rater_rows* raters,
                                       const bootstrap_settings& settings, const std::vector<bool>& wanted = {});
-
-struct bootstrap_results {
-    int replicates = 0;
-    std::uint64_t seed = 0;
-    double level = 95;
-    std::size_t resampled_rows = 0;
-    bool rater_rows_resampled = false;
-    std::vector<bootstrap_intervals> category;  // one per category
-    bootstrap_intervals overall;
-    bootstrap_intervals gwet_ac1;
-    bootstrap_intervals brennan_prediger;
-    bootstrap_intervals krippendorff_alpha;
-    bootstrap_intervals percent_agreement;
-    bootstrap_intervals fleiss_subject_weighted;
-    bootstrap_intervals cohen;   // estimate_undefined without raters
-    bootstrap_intervals conger;
-};
 
 // The bootstrap intervals of every estimate of `full` (the interval
 // section of `counts`, and of `raters` when given), centred on its values

@@ -13,7 +13,7 @@
 #include <array>
 #include <string_view>
 
-#include "stats/bootstrap.h"
+#include "stats/bootstrap_record.h"
 #include "stats/interval_record.h"
 #include "stats/point_estimates.h"
 #include "stats/rater_agreement.h"
