@@ -202,8 +202,8 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     const bool named = labels.size() == k;
     std::vector<double> classic;
     // Each line's bootstrap intervals, with --bootstrap.
-    const auto resampled = [bootstrap](const bootstrap_intervals bootstrap_results::*member) {
-        return bootstrap != nullptr ? &(bootstrap->*member) : nullptr;
+    const auto resampled = [bootstrap](bootstrap_estimate e) {
+        return bootstrap != nullptr ? &(*bootstrap)[e] : nullptr;
     };
     if (k > 2) {
         for (std::size_t j = 0; j < k; ++j) {
@@ -217,9 +217,9 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     }
     const std::size_t kappa_lines = lines.size() + 1;
     for (const estimate_entry& entry : estimate_list) {
-        const std::string_view name = shown_line_name(entry, r);
+        const std::string_view name = shown_line_name(entry, r.raters, r.ratings_vary);
         if (name.empty()) continue;
-        lines.push_back({std::string(name), &(r.*entry.value), {}, resampled(entry.resampled)});
+        lines.push_back({std::string(name), &r[entry.id], {}, resampled(entry.id)});
         banded.push_back(entry.banded);
         if (entry.id == bootstrap_estimate::overall) {
             classic.push_back(r.overall_classic);
@@ -258,8 +258,8 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     // The estimates with degrees of freedom of their own, in one parenthesis.
     std::string own;
     for (const estimate_entry& entry : estimate_list) {
-        const estimate& e = r.*entry.value;
-        if (entry.own_df.empty() || e.df == r.df || shown_line_name(entry, r) != entry.line_name) continue;
+        const estimate& e = r[entry.id];
+        if (entry.own_df.empty() || e.df == r.df || shown_line_name(entry, r.raters, r.ratings_vary) != entry.line_name) continue;
         own += (own.empty() ? "" : ", ") + std::string(entry.own_df) + ": " + std::to_string(e.df);
     }
     if (!own.empty()) put_raw(out, " (" + own + ")");

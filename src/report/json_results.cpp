@@ -100,7 +100,7 @@ const bootstrap_intervals* category_bootstrap(const extra_sections& extra, std::
 }
 
 const bootstrap_intervals* overall_bootstrap(const extra_sections& extra) {
-    return extra.bootstrap != nullptr ? &extra.bootstrap->overall : nullptr;
+    return extra.bootstrap != nullptr ? &(*extra.bootstrap)[bootstrap_estimate::overall] : nullptr;
 }
 
 // A figure of the results section: the classic run's as its float's
@@ -202,12 +202,10 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
     put_key(w, "coefficients");
     open_object(w);
     const bootstrap_results* b = extra.bootstrap;
-    const auto of = [b](const bootstrap_intervals bootstrap_results::*member) {
-        return b != nullptr ? &(b->*member) : nullptr;
-    };
+    const auto of = [b](bootstrap_estimate e) { return b != nullptr ? &(*b)[e] : nullptr; };
     for (const estimate_entry& entry : estimate_list) {
         if (entry.json_key.empty()) continue;
-        put_coefficient(w, entry.json_key, intervals.*entry.value, of(entry.resampled),
+        put_coefficient(w, entry.json_key, intervals[entry.id], of(entry.id),
                         entry.banded ? scale : benchmark_scale::none, level);
     }
     close_object(w);
@@ -367,10 +365,10 @@ std::string results_json(const json_names& names, const json_head& head, const r
     }
     put_figure(w, "pe", figures, figures.pe);
     put_test(w, figures, figures.overall);
-    put_value(w, "estimate", intervals.overall);
-    put_interval(w, intervals.overall);
+    put_value(w, "estimate", intervals[bootstrap_estimate::overall]);
+    put_interval(w, intervals[bootstrap_estimate::overall]);
     put_bootstrap(w, overall_bootstrap(extra));
-    put_benchmark(w, extra.benchmark, intervals.overall, intervals.level);
+    put_benchmark(w, extra.benchmark, intervals[bootstrap_estimate::overall], intervals.level);
     close_object(w);
 
     put_coefficients(w, intervals, extra);

@@ -34,27 +34,9 @@
 #include <span>
 #include <vector>
 
+#include "stats/estimate_list.h"
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"
-
-// The estimates of one table, in the order of their values: the kappa of
-// each of the k categories, then these.
-enum class bootstrap_estimate : std::size_t {
-    overall,
-    gwet_ac1,
-    brennan_prediger,
-    krippendorff_alpha,
-    percent_agreement,
-    fleiss_subject_weighted,
-    cohen,
-    conger,
-};
-inline constexpr std::size_t estimates_after_categories = 8;
-
-// The place of `e` among the values of a table of `n_categories` categories.
-inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
-    return static_cast<std::size_t>(n_categories) + static_cast<std::size_t>(e);
-}
 
 // The kappa of a category from the sums of a table, as values() forms it:
 // T, N, the category's total t_j and sum_i w_i x_ij (n_i - x_ij) / n_i.

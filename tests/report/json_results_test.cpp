@@ -220,7 +220,7 @@ TEST(ResultsJson, SeveralReasonsAreJoined) {
     EXPECT_EQ(o["ci"][1], 1);
     EXPECT_EQ(check_against_schema(f.text), "");
     agreement_intervals both = f.intervals;
-    both.overall = interval_estimate(-2, 0, 9, interval_factor(9, 95));
+    both[bootstrap_estimate::overall] = interval_estimate(-2, 0, 9, interval_factor(9, 95));
     const json doc = json::parse(classic_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}));
     EXPECT_EQ(doc["overall"]["note"], "standard error 0, the interval has zero width; "
                                       "the estimate is below -1, the lower end is not clipped at -1");
