@@ -259,7 +259,8 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     std::string own;
     for (const estimate_entry& entry : estimate_list) {
         const estimate& e = r[entry.id];
-        if (entry.own_df.empty() || e.df == r.df || shown_line_name(entry, r.raters, r.ratings_vary) != entry.line_name) continue;
+        const bool shown = shown_line_name(entry, r.raters, r.ratings_vary) == entry.line_name;
+        if (entry.own_df.empty() || e.df == r.df || !shown) continue;
         own += (own.empty() ? "" : ", ") + std::string(entry.own_df) + ": " + std::to_string(e.df);
     }
     if (!own.empty()) put_raw(out, " (" + own + ")");

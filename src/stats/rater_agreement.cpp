@@ -246,7 +246,8 @@ void rater_kappas(const rater_rows& rows, agreement_intervals& out) {
     }
     if (rows.n_raters == 2) {
         out[bootstrap_estimate::cohen] = two_rater_kappa(rows, out);
-        out[bootstrap_estimate::conger] = undefined_estimate(estimate_note::two_raters_only, out[bootstrap_estimate::cohen].df);
+        out[bootstrap_estimate::conger] =
+            undefined_estimate(estimate_note::two_raters_only, out[bootstrap_estimate::cohen].df);
         return;
     }
     if (rows.n_raters < 2) {
