@@ -5,13 +5,18 @@
 // is shown and whether it gets benchmark bands. The interval record and the
 // bootstrap results hold these estimates by their place in the list; the
 // bootstrap, the JSON document, the interval section and the bands walk
-// it. A new coefficient is its name in bootstrap_estimate and its row here.
+// it. A new coefficient is its name in bootstrap_estimate and its row here;
+// one formed from the others' estimates (a derived row) says how in its
+// row, and the interval record and the bootstrap form it from the list.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "stats/confidence_interval.h"
 #include "stats/rater_agreement.h"
 
 // The estimates of one table, in the order of their values: the kappa of
@@ -35,6 +40,18 @@ enum class shown_line {
     more_raters,   // Conger's kappa: 3 to max_identified_raters raters
 };
 
+// How a derived row is formed from the estimates before it in the list,
+// each given by its place (listed_place): its estimate in the interval
+// record from theirs (after the kappas and the coefficients of
+// other_coefficients; Cohen's and Conger's kappas come later and cannot be
+// used), and its value in the bootstrap (the table's, a replicate's, a
+// value without one subject) from their values of the same table, empty
+// where undefined. Both null: the estimate is computed by a unit of its own.
+struct derived_estimate {
+    estimate (*from_estimates)(std::span<const estimate> listed) = nullptr;
+    std::optional<double> (*from_values)(std::span<const std::optional<double>> listed) = nullptr;
+};
+
 struct estimate_entry {
     bootstrap_estimate id;
     std::string_view json_key;   // its key under "coefficients"; empty: an object of its own ("overall")
@@ -44,6 +61,7 @@ struct estimate_entry {
     // Its name in the interval section's method line where its degrees of
     // freedom are not those of the kappas; empty: always theirs.
     std::string_view own_df;
+    derived_estimate derived{};
 };
 
 inline constexpr auto estimate_list = std::to_array<estimate_entry>({
@@ -79,6 +97,31 @@ constexpr std::size_t listed_place(bootstrap_estimate e) { return static_cast<st
 // The place of `e` among the values of a table of `n_categories` categories.
 inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
     return static_cast<std::size_t>(n_categories) + listed_place(e);
+}
+
+// Forms the estimates of the derived rows, in the list's order, from those
+// before them in `listed` (by place).
+inline void derive_estimates(std::span<estimate, estimates_after_categories> listed) {
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.derived.from_estimates == nullptr) continue;
+        listed[listed_place(entry.id)] = entry.derived.from_estimates(listed);
+    }
+}
+
+// The same for the values of one table (empty where undefined).
+inline void derive_values(std::span<std::optional<double>, estimates_after_categories> listed) {
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.derived.from_values == nullptr) continue;
+        listed[listed_place(entry.id)] = entry.derived.from_values(listed);
+    }
+}
+
+// Some row of the list is derived.
+consteval bool any_derived() {
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.derived.from_values != nullptr) return true;
+    }
+    return false;
 }
 
 // Cohen's line where the raters are not identified (or are too many).

@@ -52,9 +52,10 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
     const bool too_few = f.paired_subjects < 2;
     const bool exact_zero = rows == 1 || (f.paired_unanimous && f.single_subjects == 0);
     if (f.paired_subjects < 1) {
-        for (estimate* e : {&out[bootstrap_estimate::gwet_ac1], &out[bootstrap_estimate::brennan_prediger], &out[bootstrap_estimate::percent_agreement],
-                            &out[bootstrap_estimate::fleiss_subject_weighted]}) {
-            *e = undefined_estimate(estimate_note::too_few_subjects, df);
+        for (const bootstrap_estimate e : {bootstrap_estimate::gwet_ac1, bootstrap_estimate::brennan_prediger,
+                                           bootstrap_estimate::percent_agreement,
+                                           bootstrap_estimate::fleiss_subject_weighted}) {
+            out[e] = undefined_estimate(estimate_note::too_few_subjects, df);
         }
         return;
     }
@@ -121,11 +122,13 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
     };
     out[bootstrap_estimate::gwet_ac1] = coefficient(rest_ac1, &gap_ac1);
     out[bootstrap_estimate::brennan_prediger] = coefficient(rest_bp, nullptr);
-    out[bootstrap_estimate::percent_agreement] = coefficient(1.0, nullptr);
+    estimate& percent = out[bootstrap_estimate::percent_agreement];
+    percent = coefficient(1.0, nullptr);
     // An agreement is not below 0: the interval's lower end is clipped there.
-    if (out[bootstrap_estimate::percent_agreement].has_se) out[bootstrap_estimate::percent_agreement].lower = std::max(out[bootstrap_estimate::percent_agreement].lower, 0.0);
-    out[bootstrap_estimate::fleiss_subject_weighted] = rest_fleiss > 0 ? coefficient(rest_fleiss, &gap_fleiss)
-                                                  : undefined_estimate(estimate_note::no_chance_disagreement, df);
+    if (percent.has_se) percent.lower = std::max(percent.lower, 0.0);
+    out[bootstrap_estimate::fleiss_subject_weighted] =
+        rest_fleiss > 0 ? coefficient(rest_fleiss, &gap_fleiss)
+                        : undefined_estimate(estimate_note::no_chance_disagreement, df);
 }
 
 // Krippendorff's alpha over the n' subjects with r_i >= 2, of mean r' and
@@ -205,8 +208,9 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         terms[i] = -row_apart / rest_pe - 2 * (apart_prime / rest_pe) * pe_gap / rest_pe;
     }
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
-    out[bootstrap_estimate::krippendorff_alpha] = linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,
-                                                 rows == 1 || f.paired_unanimous);
+    out[bootstrap_estimate::krippendorff_alpha] =
+        linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,
+                            rows == 1 || f.paired_unanimous);
 }
 
 }  // namespace
@@ -218,4 +222,5 @@ void other_coefficients(const folded_rows& rows, agreement_intervals& out) {
     }
     gwet_coefficients(rows, out);
     krippendorff_alpha(rows, out);
+    derive_estimates(out.listed);
 }

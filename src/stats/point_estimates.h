@@ -109,10 +109,11 @@ public:
     // summed (every row must hold one subject or more in it): the rows of
     // ratings when the sums have raters, row i's subject being one of row
     // count_row[i] of the counts, otherwise the rows of counts. Only the
-    // estimates with `kept` set (k + 8 of them) are stored; the same
-    // doubles as values_without gives, in O(q) a row at most (the terms
-    // the rows share formed once, for Conger's kappa once per set of
-    // raters) and O(cells) for the kappas of the categories. Where the
+    // estimates with `kept` set (of k + estimates_after_categories) are
+    // stored; the same doubles as values_without gives, in O(q) a row at
+    // most (the terms the rows share formed once, for Conger's kappa once
+    // per set of raters) and O(cells) for the kappas of the categories. A
+    // derived row kept has every other estimate formed too. Where the
     // categories times the rows pass many_category_rows, AC1's, Fleiss'
     // and Conger's sums over the categories take O(cells) a row too, and
     // their values are within a few roundings of values_without's (1e-12
