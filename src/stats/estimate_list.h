@@ -40,16 +40,28 @@ enum class shown_line {
     more_raters,   // Conger's kappa: 3 to max_identified_raters raters
 };
 
+// The place of `e` in the list (and in the records that hold the list's
+// estimates).
+constexpr std::size_t listed_place(bootstrap_estimate e) { return static_cast<std::size_t>(e); }
+
+// The list's estimates (or values) of one table, read by name.
+template <class T>
+struct listed_view {
+    std::span<const T> listed;  // by place
+    const T& operator[](bootstrap_estimate e) const { return listed[listed_place(e)]; }
+};
+
 // How a derived row is formed from the estimates before it in the list,
-// each given by its place (listed_place): its estimate in the interval
-// record from theirs (after the kappas and the coefficients of
-// other_coefficients; Cohen's and Conger's kappas come later and cannot be
-// used), and its value in the bootstrap (the table's, a replicate's, a
-// value without one subject) from their values of the same table, empty
-// where undefined. Both null: the estimate is computed by a unit of its own.
+// each a lambda that picks them and calls the coefficient's own function:
+// its estimate in the interval record from theirs (other_coefficients forms
+// it after the kappas and its own coefficients; Cohen's and Conger's kappas
+// come later and cannot be used), and its value in the bootstrap (the
+// table's, a replicate's, a value without one subject) from their values
+// of the same table, empty where undefined. Both null: the estimate is
+// computed by a unit of its own.
 struct derived_estimate {
-    estimate (*from_estimates)(std::span<const estimate> listed) = nullptr;
-    std::optional<double> (*from_values)(std::span<const std::optional<double>> listed) = nullptr;
+    estimate (*from_estimates)(listed_view<estimate> listed) = nullptr;
+    std::optional<double> (*from_values)(listed_view<std::optional<double>> listed) = nullptr;
 };
 
 struct estimate_entry {
@@ -90,10 +102,6 @@ consteval bool listed_in_order() {
 }
 static_assert(listed_in_order());
 
-// The place of `e` in the list (and in the records that hold the list's
-// estimates).
-constexpr std::size_t listed_place(bootstrap_estimate e) { return static_cast<std::size_t>(e); }
-
 // The place of `e` among the values of a table of `n_categories` categories.
 inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
     return static_cast<std::size_t>(n_categories) + listed_place(e);
@@ -104,7 +112,7 @@ inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
 inline void derive_estimates(std::span<estimate, estimates_after_categories> listed) {
     for (const estimate_entry& entry : estimate_list) {
         if (entry.derived.from_estimates == nullptr) continue;
-        listed[listed_place(entry.id)] = entry.derived.from_estimates(listed);
+        listed[listed_place(entry.id)] = entry.derived.from_estimates({listed});
     }
 }
 
@@ -112,17 +120,18 @@ inline void derive_estimates(std::span<estimate, estimates_after_categories> lis
 inline void derive_values(std::span<std::optional<double>, estimates_after_categories> listed) {
     for (const estimate_entry& entry : estimate_list) {
         if (entry.derived.from_values == nullptr) continue;
-        listed[listed_place(entry.id)] = entry.derived.from_values(listed);
+        listed[listed_place(entry.id)] = entry.derived.from_values({listed});
     }
 }
 
-// Some row of the list is derived.
-consteval bool any_derived() {
+// A derived row says how to form both its estimate and its values.
+consteval bool derived_both_ways() {
     for (const estimate_entry& entry : estimate_list) {
-        if (entry.derived.from_values != nullptr) return true;
+        if ((entry.derived.from_estimates == nullptr) != (entry.derived.from_values == nullptr)) return false;
     }
-    return false;
+    return true;
 }
+static_assert(derived_both_ways());
 
 // Cohen's line where the raters are not identified (or are too many).
 inline constexpr std::string_view unidentified_line_name = "Cohen/Conger kappa";
