@@ -16,9 +16,9 @@
 #include "support/table_estimates.h"
 #include "support/test_files.h"
 
-using enum bootstrap_estimate;  // the estimates of the list by name
-
 namespace {
+
+using enum bootstrap_estimate;  // the estimates of the list by name
 
 std::string section_of(const agreement_intervals& r, const std::vector<std::string>& labels = {},
                        benchmark_scale scale = benchmark_scale::none, const bootstrap_results* bootstrap = nullptr) {

@@ -22,9 +22,9 @@
 #include "support/dense_counts.h"
 #include "support/table_estimates.h"
 
-using enum bootstrap_estimate;  // the estimates of the list by name
-
 namespace {
+
+using enum bootstrap_estimate;  // the estimates of the list by name
 
 using rows_t = std::vector<std::vector<int>>;
 

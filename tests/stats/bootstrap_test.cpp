@@ -27,9 +27,9 @@
 #include "support/jackknife_rows.h"
 #include "support/table_estimates.h"
 
-using enum bootstrap_estimate;  // the estimates of the list by name
-
 namespace {
+
+using enum bootstrap_estimate;  // the estimates of the list by name
 
 constexpr int categories = 3;
 constexpr int n_raters = 3;

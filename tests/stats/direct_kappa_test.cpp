@@ -26,9 +26,9 @@
 #include "stats/interval_record.h"
 #include "stats/other_coefficients.h"
 
-using enum bootstrap_estimate;  // the estimates of the list by name
-
 namespace {
+
+using enum bootstrap_estimate;  // the estimates of the list by name
 
 using groups_t = std::vector<std::pair<std::vector<std::int32_t>, std::int64_t>>;
 

@@ -31,9 +31,9 @@
 #include "stats/interval_record.h"
 #include "stats/rater_rows.h"
 
-using enum bootstrap_estimate;  // the estimates of the list by name
-
 namespace {
+
+using enum bootstrap_estimate;  // the estimates of the list by name
 
 // A table of tests/stats/raters: one subject a line, one field per rater,
 // the category's number or nothing.
