@@ -5,7 +5,7 @@
 
 #include "import/table_messages.h"
 
-namespace table_reading {
+namespace table_import {
 
 std::string direct_reason(const import_options& options, const table_size& size) {
     if (options.direct) return "--direct";
@@ -47,4 +47,4 @@ std::string end_of_reading(const message_start& m, const import_options& options
     return direct_reason(options, size);
 }
 
-}  // namespace table_reading
+}  // namespace table_import

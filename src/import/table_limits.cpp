@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace table_reading {
+namespace table_import {
 
 void fail_categories(const message_start& m, std::size_t categories) {
     if (categories > max_direct_categories) {
@@ -14,4 +14,4 @@ void fail_categories(const message_start& m, std::size_t categories) {
                       " fit: is a column an identifier? See --id, or --direct for a table with that many categories");
 }
 
-}  // namespace table_reading
+}  // namespace table_import
