@@ -96,6 +96,14 @@ void expect_same(const std::vector<std::optional<double>>& got, const std::vecto
     }
 }
 
+// The jackknife of every estimate of the table last summed, `k` categories.
+leave_one_out_values jackknife_of_all(const point_estimates& sums, const std::vector<std::size_t>& count_row,
+                                      std::size_t k) {
+    leave_one_out_values out;
+    sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), out);
+    return out;
+}
+
 // Within 1e-12 (relative beyond 1), or both undefined.
 void expect_near(const std::vector<std::optional<double>>& got, const std::vector<std::optional<double>>& expected,
                  std::size_t k, const std::string& what) {
@@ -141,8 +149,7 @@ void compare(const table& t, bool by_raters, const std::vector<std::int64_t>& ot
 
     const std::vector<std::int64_t> resampled = by_raters ? rater_times : count_times;
     // The jackknife of every estimate at once, stored sparsely.
-    leave_one_out_values jackknife;
-    sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), jackknife);
+    const leave_one_out_values jackknife = jackknife_of_all(sums, count_row, k);
     ASSERT_EQ(jackknife.times, resampled) << what;
     for (std::size_t i = 0; i < resampled.size(); ++i) {
         std::vector<std::int64_t> fewer = resampled;
@@ -359,8 +366,7 @@ TEST(PointEstimates, JackknifeOfOneEstimateAsAmongAll) {
             by_raters ? count_rows_of(counts, raters) : std::vector<std::size_t>();
         point_estimates sums(counts, by_raters ? &raters : nullptr);
         sums.sum_rows(times_of(counts), times_of(raters));
-        leave_one_out_values all;
-        sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), all);
+        const leave_one_out_values all = jackknife_of_all(sums, count_row, k);
         for (std::size_t e = 0; e < estimates_after_categories; ++e) {
             std::vector<bool> kept(k + estimates_after_categories, false);
             kept[k + e] = true;
@@ -461,8 +467,7 @@ TEST(PointEstimates, JackknifeOverManyCategoriesTimesRows) {
             by_raters ? count_rows_of(counts, raters) : std::vector<std::size_t>();
         point_estimates sums(counts, by_raters ? &raters : nullptr);
         sums.sum_rows(times_of(counts), times_of(raters));
-        leave_one_out_values jackknife;
-        sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), jackknife);
+        const leave_one_out_values jackknife = jackknife_of_all(sums, count_row, k);
         tally seen;
         std::vector<std::optional<double>> expected;
         for (std::size_t i = 0; i < rows; i += 7) {
