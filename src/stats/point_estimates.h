@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// The values of every estimate of the interval section (the order of
-// stats/bootstrap.h: the kappa of each category, the overall kappa, AC1,
+// The values of every estimate of the interval section (the kappa of each
+// category, then the list of stats/estimate_list.h: the overall kappa, AC1,
 // Brennan-Prediger, Krippendorff's alpha, percent agreement, Fleiss' kappa
-// with subjects weighted equally, Cohen's and Conger's kappas) from a few
-// sums over the rows, without their standard errors:
+// with subjects weighted equally, Cohen's and Conger's kappas, and any row
+// derived from those) from a few sums over the rows, without their
+// standard errors:
 //
 // - over the rows of counts, each row i of n_i ratings and counts x_ij
 //   weighted by its multiplicity w_i: the subjects N, the ratings T, the
@@ -95,8 +96,8 @@ public:
     // without raters). The two must describe the same subjects.
     void sum_rows(std::span<const std::int64_t> count_times, std::span<const std::int64_t> rater_times);
 
-    // Every estimate of the table last summed, in the order of
-    // stats/bootstrap.h; empty where it is undefined.
+    // Every estimate of the table last summed, the categories' kappas then
+    // the list's; empty where it is undefined.
     void values(std::vector<std::optional<double>>& out) const;
 
     // The same for that table without one subject of row `count_row` of the
