@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "stats/estimate_list.h"
+#include "stats/interval_record.h"
 #include "stats/numeric/normal_tail.h"
 
 namespace {
@@ -145,4 +147,16 @@ benchmark_result benchmark(benchmark_scale scale, const estimate& e, double leve
         }
     }
     return r;
+}
+
+estimate_bands benchmark_estimates(benchmark_scale scale, const agreement_intervals& r) {
+    estimate_bands b;
+    b.scale = scale;
+    b.category.reserve(r.category.size());
+    for (const estimate& e : r.category) b.category.push_back(benchmark(scale, e, r.level));
+    b.listed.resize(estimate_list.size());
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.banded) b.listed[static_cast<std::size_t>(entry.id)] = benchmark(scale, r.*entry.value, r.level);
+    }
+    return b;
 }

@@ -13,6 +13,8 @@
 
 #include "stats/confidence_interval.h"
 
+struct agreement_intervals;
+
 enum class benchmark_scale { none, landis_koch, fleiss, altman };
 
 // One band of a scale: the estimates from `lower` to `upper`, each limit
@@ -51,3 +53,16 @@ struct benchmark_result {
 // puts probability 1 on the estimate's band; a category nobody used has no
 // band.
 benchmark_result benchmark(benchmark_scale scale, const estimate& e, double level);
+
+// The bands of a table's estimates on one scale, as the report's benchmark
+// block and the JSON document give them: every category's kappa, and each
+// row of estimate_list by its place (an empty result for the rows without
+// bands).
+struct estimate_bands {
+    benchmark_scale scale = benchmark_scale::none;
+    std::vector<benchmark_result> category;
+    std::vector<benchmark_result> listed;
+};
+
+// The bands on `scale` of the estimates of `r`, at its level.
+estimate_bands benchmark_estimates(benchmark_scale scale, const agreement_intervals& r);
