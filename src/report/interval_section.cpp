@@ -298,7 +298,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
         if (b.has_benchmark) {
             put_raw(out, scale[b.benchmark_band].name);
             put_raw(out, " (");
-            put_fixed3(out, b.cumulative[b.benchmark_band], 0);
+            put_fixed3(out, b.cumulative()[b.benchmark_band], 0);
             put_raw(out, ")");
         } else {
             put_raw(out, "-");

@@ -2,6 +2,7 @@
 #include "report/json_results.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,15 +152,15 @@ void put_benchmark(json_writer& w, const estimate_bands* bands, const benchmark_
     } else {
         put_null(w);
     }
-    for (const auto& [key, values] : {std::pair<std::string_view, const std::vector<double>*>{"cumulative", &b.cumulative},
-                                      {"probabilities", &b.probabilities}}) {
+    for (const auto& [key, values] : {std::pair<std::string_view, std::span<const double>>{"cumulative", b.cumulative()},
+                                      {"probabilities", b.probabilities()}}) {
         put_key(w, key);
         if (!b.has_probabilities) {
             put_null(w);
             continue;
         }
         open_array(w);
-        for (const double p : *values) put_double10(w, p);
+        for (const double p : values) put_double10(w, p);
         close_array(w);
     }
     close_object(w);

@@ -6,6 +6,7 @@
 #include "stats/benchmark_bands.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ estimate value_alone(double value) {
     e.value = value;
     return e;
 }
+
+std::vector<double> values(std::span<const double> v) { return {v.begin(), v.end()}; }
 
 std::string band_name(benchmark_scale scale, std::size_t band) { return std::string(bands_of(scale)[band].name); }
 
@@ -108,9 +111,9 @@ TEST(BenchmarkBands, PublishedCumulativeProbabilities) {
     for (const published_case& c : cases) {
         const benchmark_result r = benchmark(c.scale, with_se(0.77544, 0.14295), 95);
         ASSERT_TRUE(r.has_probabilities);
-        ASSERT_EQ(r.cumulative.size(), c.cumulative.size());
+        ASSERT_EQ(r.cumulative().size(), c.cumulative.size());
         for (std::size_t i = 0; i < c.cumulative.size(); ++i) {
-            EXPECT_NEAR(r.cumulative[i], c.cumulative[i], 5e-6) << scale_title(c.scale) << " " << i;
+            EXPECT_NEAR(r.cumulative()[i], c.cumulative[i], 5e-6) << scale_title(c.scale) << " " << i;
         }
         ASSERT_TRUE(r.has_benchmark);
         EXPECT_EQ(band_name(c.scale, r.benchmark_band), c.benchmark_band) << scale_title(c.scale);
@@ -149,13 +152,13 @@ TEST(BenchmarkBands, ProbabilitiesAgainstR) {
     for (const probability_case& c : cases) {
         const benchmark_result r = benchmark(c.scale, with_se(c.value, c.se), 95);
         ASSERT_TRUE(r.has_probabilities);
-        ASSERT_EQ(r.probabilities.size(), c.probabilities.size());
+        ASSERT_EQ(r.probabilities().size(), c.probabilities.size());
         double sum = 0;
         for (std::size_t i = 0; i < c.probabilities.size(); ++i) {
-            EXPECT_NEAR(r.probabilities[i], c.probabilities[i], 1e-9 * c.probabilities[i] + 5e-14)
+            EXPECT_NEAR(r.probabilities()[i], c.probabilities[i], 1e-9 * c.probabilities[i] + 5e-14)
                 << c.value << " band " << i;
-            sum += r.probabilities[i];
-            EXPECT_EQ(r.cumulative[i], sum) << c.value << " band " << i;
+            sum += r.probabilities()[i];
+            EXPECT_EQ(r.cumulative()[i], sum) << c.value << " band " << i;
         }
         EXPECT_NEAR(sum, 1, 1e-15);
         EXPECT_EQ(band_name(c.scale, r.benchmark_band), c.benchmark_band) << c.value;
@@ -181,8 +184,8 @@ TEST(BenchmarkBands, TheLevelMovesTheBenchmarkBand) {
 TEST(BenchmarkBands, AStandardErrorOfZeroPutsEverythingOnTheBand) {
     const benchmark_result r = benchmark(benchmark_scale::landis_koch, with_se(0.2, 0), 95);
     ASSERT_TRUE(r.has_probabilities);
-    EXPECT_EQ(r.probabilities, (std::vector<double>{0, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(r.cumulative, (std::vector<double>{0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(values(r.probabilities()), (std::vector<double>{0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(values(r.cumulative()), (std::vector<double>{0, 0, 0, 0, 1, 1}));
     ASSERT_TRUE(r.has_benchmark);
     EXPECT_EQ(band_name(benchmark_scale::landis_koch, r.benchmark_band), "slight");
     EXPECT_EQ(r.benchmark_band, r.band);
@@ -191,10 +194,10 @@ TEST(BenchmarkBands, AStandardErrorOfZeroPutsEverythingOnTheBand) {
 TEST(BenchmarkBands, FarOutsideItsRangeTheNearerEndTakesAll) {
     // The truncation's mass underflows: Phi((1 + 25.5) / 0.001) - Phi((-1 + 25.5) / 0.001) is 0 in double.
     const benchmark_result low = benchmark(benchmark_scale::fleiss, with_se(-25.5, 0.001), 95);
-    EXPECT_EQ(low.probabilities, (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(values(low.probabilities()), (std::vector<double>{0, 0, 1}));
     EXPECT_EQ(band_name(benchmark_scale::fleiss, low.benchmark_band), "poor");
     const benchmark_result high = benchmark(benchmark_scale::fleiss, with_se(1.5, 0.01), 95);
-    EXPECT_EQ(high.probabilities, (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(values(high.probabilities()), (std::vector<double>{1, 0, 0}));
     EXPECT_EQ(band_name(benchmark_scale::fleiss, high.benchmark_band), "excellent");
 }
 
@@ -203,7 +206,7 @@ TEST(BenchmarkBands, WithoutAValueOrAScaleNothing) {
     EXPECT_FALSE(none.has_band);
     EXPECT_FALSE(none.has_probabilities);
     EXPECT_FALSE(none.has_benchmark);
-    EXPECT_TRUE(none.probabilities.empty());
+    EXPECT_TRUE(none.probabilities().empty());
     const benchmark_result no_scale = benchmark(benchmark_scale::none, with_se(0.5, 0.1), 95);
     EXPECT_FALSE(no_scale.has_band);
     EXPECT_FALSE(no_scale.has_probabilities);
