@@ -6,11 +6,15 @@
 #include "stats/benchmark_bands.h"
 
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "stats/estimate_list.h"
+#include "stats/interval_record.h"
 
 namespace {
 
@@ -216,6 +220,58 @@ TEST(BenchmarkBands, WithoutAValueOrAScaleNothing) {
     EXPECT_FALSE(unused.has_band);
     EXPECT_FALSE(unused.has_probabilities);
     EXPECT_TRUE(benchmark(benchmark_scale::landis_koch, value_only(0, estimate_note::too_few_subjects), 95).has_band);
+}
+
+
+// The bands of a table's estimates: every category's kappa and each row of
+// the list by its place, none for percent agreement, at the record's
+// level. Each estimate lies in a band of its own (s.e. 0 puts probability
+// 1 on it); the overall kappa, 0.43 with s.e. 0.05, is moderate at 70%
+// and fair at 95% (R's cumulative probabilities above).
+TEST(BenchmarkBands, EveryEstimateOfATableAtItsLevel) {
+    agreement_intervals r;
+    r.level = 70;
+    r.category = {with_se(0.9, 0), value_alone(0.5), estimate{}};
+    r.overall = with_se(0.43, 0.05);
+    r.gwet_ac1 = with_se(0.1, 0);
+    r.brennan_prediger = with_se(0.3, 0);
+    r.krippendorff_alpha = with_se(0.7, 0);
+    r.percent_agreement = with_se(0.5, 0);
+    r.fleiss_subject_weighted = with_se(0.9, 0);
+    r.cohen = with_se(-0.5, 0);
+    const benchmark_scale lk = benchmark_scale::landis_koch;
+    const estimate_bands b = benchmark_estimates(lk, r);
+    EXPECT_EQ(b.scale, lk);
+    ASSERT_EQ(b.category.size(), 3u);
+    EXPECT_EQ(band_name(lk, b.category[0].benchmark_band), "almost perfect");
+    EXPECT_TRUE(b.category[0].has_benchmark);
+    EXPECT_EQ(band_name(lk, b.category[1].band), "moderate");
+    EXPECT_FALSE(b.category[1].has_benchmark);
+    EXPECT_FALSE(b.category[2].has_band);
+
+    struct listed_case {
+        bootstrap_estimate id;
+        const char* band;            // "": none
+        const char* benchmark_band;  // "": none
+    };
+    const listed_case cases[] = {
+        {bootstrap_estimate::overall, "moderate", "moderate"},
+        {bootstrap_estimate::gwet_ac1, "slight", "slight"},
+        {bootstrap_estimate::brennan_prediger, "fair", "fair"},
+        {bootstrap_estimate::krippendorff_alpha, "substantial", "substantial"},
+        {bootstrap_estimate::percent_agreement, "", ""},
+        {bootstrap_estimate::fleiss_subject_weighted, "almost perfect", "almost perfect"},
+        {bootstrap_estimate::cohen, "poor", "poor"},
+        {bootstrap_estimate::conger, "", ""},
+    };
+    ASSERT_EQ(b.listed.size(), std::size(cases));
+    for (const listed_case& c : cases) {
+        const benchmark_result& e = b.listed[static_cast<std::size_t>(c.id)];
+        EXPECT_EQ(e.has_band ? band_name(lk, e.band) : "", c.band) << static_cast<int>(c.id);
+        EXPECT_EQ(e.has_benchmark ? band_name(lk, e.benchmark_band) : "", c.benchmark_band) << static_cast<int>(c.id);
+    }
+    r.level = 95;
+    EXPECT_EQ(band_name(lk, benchmark_estimates(lk, r).listed[0].benchmark_band), "fair");
 }
 
 }  // namespace
