@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/messages.h"
 #include "report/interval_section.h"
 #include "stats/folded_rows.h"
 #include "stats/other_coefficients.h"
@@ -48,4 +49,14 @@ void write_analysis_sections(text_output& out, const command_options& options, c
     const extra_sections extra = extra_sections_of(options, a);
     write_interval_section(out, a.intervals, labels, extra.bands, extra.bootstrap);
     if (options.per_rater) write_per_rater_section(out, a.raters, labels);
+}
+
+std::string_view kappa_status_message(kappa_status status) {
+    switch (status) {
+        case kappa_status::one_category: return messages::one_category;
+        case kappa_status::one_rating_each: return messages::one_rating_each;
+        case kappa_status::undefined: return messages::kappa_undefined;
+        case kappa_status::defined: break;
+    }
+    return {};
 }

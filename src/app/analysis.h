@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -15,6 +16,7 @@
 #include "stats/bootstrap.h"
 #include "stats/confidence_interval.h"
 #include "stats/interval_record.h"
+#include "stats/kappa.h"
 
 struct folded_rows;
 struct rater_rows;
@@ -52,3 +54,6 @@ std::string analyse(const command_options& options, const folded_rows& counts, r
 // (--ci, with --per-rater), naming the categories by `labels`.
 void write_analysis_sections(text_output& out, const command_options& options, const analysis& a,
                              const std::vector<std::string>& labels);
+
+// The message that ends a run whose statistics have `status`.
+std::string_view kappa_status_message(kappa_status status);

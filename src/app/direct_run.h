@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "datafile/run_context.h"
+#include "app/run_files.h"
 
 struct direct_table;
 

@@ -8,7 +8,7 @@
 
 #include "import/imported_ratings.h"
 #include "app/command_line.h"
-#include "datafile/run_context.h"
+#include "app/run_files.h"
 #include "base/text_output.h"
 
 // Imports the table of `options.import_file` and sets `files` to the

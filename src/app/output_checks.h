@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "datafile/run_context.h"
+#include "app/run_files.h"
 #include "base/replace_file.h"
 
 // What an output may replace besides an empty file: a report or a JSON file

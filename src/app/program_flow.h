@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/console_text.h"
+#include "app/run_files.h"
 #include "datafile/run_context.h"
 
 // One whole run. Reads the command line (app/command_line.h): a usage

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The one way a run ends early: fatal_error throws run_failure, which only
-// the entry function (run_program) catches; it then writes the error block
+// the program's entry function catches; it then writes the error block
 // naming the message and closes whatever is still open.
 #pragma once
 

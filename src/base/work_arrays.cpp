@@ -54,7 +54,6 @@ int_matrix imatrix(std::int16_t rows, std::int16_t cols) {
 
 void free_ivector(int_vector& v) { v = int_vector(); }
 
-void free_fvector(float_vector& v) { v = float_vector(); }
 
 void free_imatrix(int_matrix& m, std::int16_t rows) {
     (void)rows;  // all rows live in one block, given back at once

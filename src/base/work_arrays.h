@@ -57,7 +57,6 @@ float_vector fvector(std::int16_t n);
 int_matrix imatrix(std::int16_t rows, std::int16_t cols);
 
 void free_ivector(int_vector& v);
-void free_fvector(float_vector& v);
 // Gives back the rows 0 to rows - 1 and then the row table.
 void free_imatrix(int_matrix& m, std::int16_t rows);
 

@@ -5,16 +5,11 @@
 #include <cstdint>
 
 #include "datafile/code_form.h"
+#include "datafile/data_limits.h"
 #include "datafile/data_numbers.h"
 #include "datafile/error_exits.h"
 #include "base/messages.h"
 #include "datafile/run_context.h"
-
-namespace {
-
-constexpr int max_raters = 25;
-
-}  // namespace
 
 void read_pattern_form(run_context& ctx) {
     std::array<std::int16_t, max_raters> pattern_codes{};

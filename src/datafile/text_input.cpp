@@ -79,7 +79,6 @@ text_input memory_input(std::string_view text) {
     return in;
 }
 
-bool is_open(const text_input& in) { return in.fd >= 0 || in.buffer != nullptr; }
 
 void close_input(text_input& in) {
     if (in.fd >= 0) close_file(in.fd);

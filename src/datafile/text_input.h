@@ -34,7 +34,6 @@ struct text_input {
 bool open_input(text_input& in, const char* path);
 // Reads `text` as if it were the whole file (tests).
 text_input memory_input(std::string_view text);
-bool is_open(const text_input& in);
 void close_input(text_input& in);
 
 // The byte-order mark a data file may start with.

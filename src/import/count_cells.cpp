@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace table_reading {
+namespace table_import {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::int32_t category_column(label_set& labels, const message_start& m, std::int
     return look_up_label(labels, name, m, line, column);
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -11,7 +11,7 @@
 #include "import/label_set.h"
 #include "import/table_messages.h"
 
-namespace table_reading {
+namespace table_import {
 
 // The largest count or weight a cell may hold: 2^53, so that every sum
 // of them stays exact in the statistics.
@@ -30,4 +30,4 @@ std::int64_t count_in(label_set& labels, const message_start& m, const table_row
 std::int32_t category_column(label_set& labels, const message_start& m, std::int64_t line, std::size_t c,
                              std::string_view name);
 
-}  // namespace table_reading
+}  // namespace table_import

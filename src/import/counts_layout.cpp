@@ -15,7 +15,7 @@
 #include "import/table_columns.h"
 #include "import/table_limits.h"
 
-using namespace table_reading;
+using namespace table_import;
 
 namespace {
 

@@ -10,5 +10,5 @@
 
 // The count form of a data file while it fits one, each row repeated its
 // weight times; otherwise a direct analysis.
-imported_ratings import_counts(table_reading::row_reader& rows, const import_options& options,
-                               const table_reading::message_start& m);
+imported_ratings import_counts(table_import::row_reader& rows, const import_options& options,
+                               const table_import::message_start& m);

@@ -12,7 +12,7 @@
 #include "import/label_set.h"
 #include "import/table_limits.h"
 
-using namespace table_reading;
+using namespace table_import;
 
 namespace {
 

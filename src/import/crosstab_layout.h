@@ -10,5 +10,5 @@
 
 // The contingency form of a data file while it fits one; otherwise a
 // direct analysis.
-imported_ratings import_crosstab(table_reading::row_reader& rows, const import_options& options,
-                                 const table_reading::message_start& m);
+imported_ratings import_crosstab(table_import::row_reader& rows, const import_options& options,
+                                 const table_import::message_start& m);

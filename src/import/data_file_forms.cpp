@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace table_reading {
+namespace table_import {
 
 void finish_code_form(imported_ratings& r, std::vector<std::uint16_t>& codes, std::size_t raters,
                       const std::vector<std::uint16_t>& category) {
@@ -23,4 +23,4 @@ void finish_count_form(imported_ratings& r, const message_start& m, std::int64_t
     std::iota(r.code_number.begin(), r.code_number.end(), std::uint16_t{0});
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -10,7 +10,7 @@
 #include "import/imported_ratings.h"
 #include "import/table_messages.h"
 
-namespace table_reading {
+namespace table_import {
 
 // Gives the codes of the code form (subject rows of `raters` codes from 1
 // in the order read, 0 for none) their categories (`category`, from
@@ -24,4 +24,4 @@ void finish_code_form(imported_ratings& r, std::vector<std::uint16_t>& codes, st
 // itself; ends the run when no subject has 2 ratings.
 void finish_count_form(imported_ratings& r, const message_start& m, std::int64_t most_ratings);
 
-}  // namespace table_reading
+}  // namespace table_import

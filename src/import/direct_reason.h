@@ -7,7 +7,7 @@
 #include "import/import_options.h"
 #include "import/table_limits.h"
 
-namespace table_reading {
+namespace table_import {
 
 // Why a table of `size` is analysed directly, or "" when it fits a data
 // file; the first limit broken, in the order below, with the final numbers.
@@ -18,4 +18,4 @@ std::string direct_reason(const import_options& options, const table_size& size)
 // when it goes to a data file (whose limits it then keeps).
 std::string end_of_reading(const message_start& m, const import_options& options, const table_size& size);
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace table_reading {
+namespace table_import {
 
 void finish_direct(imported_ratings& r, row_gatherer&& gathered, const std::vector<std::uint16_t>& category,
                    const label_set& labels, std::string reason, rater_gatherer* by_rater) {
@@ -41,4 +41,4 @@ void finish_direct(imported_ratings& r, row_gatherer&& gathered, const std::vect
     }
 }
 
-}  // namespace table_reading
+}  // namespace table_import

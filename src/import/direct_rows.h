@@ -11,7 +11,7 @@
 #include "import/imported_ratings.h"
 #include "import/label_set.h"
 
-namespace table_reading {
+namespace table_import {
 
 // Ends the import of a table analysed directly: the rows gathered (their
 // categories numbered as read) folded with the categories in their order
@@ -37,4 +37,4 @@ inline std::size_t cells_of_codes(const std::uint16_t* codes, std::size_t raters
     return used;
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace table_reading {
+namespace table_import {
 
 bool is_integer(std::string_view text) {
     if (text.starts_with('-')) text.remove_prefix(1);
@@ -68,4 +68,4 @@ std::vector<std::uint16_t> order_categories(label_set& set) {
     return category;
 }
 
-}  // namespace table_reading
+}  // namespace table_import

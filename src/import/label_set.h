@@ -21,7 +21,7 @@
 #include "import/table_messages.h"
 #include "import/text_index.h"
 
-namespace table_reading {
+namespace table_import {
 
 // The missing markers when --missing is not given (an empty cell always is one).
 inline constexpr std::string_view default_missing_markers[] = {"NA", "N/A", "NaN", "."};
@@ -174,4 +174,4 @@ inline void read_counts(label_set& set, const table_cell* cells, const row_place
     }
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -22,7 +22,7 @@
 #include "base/platform_files.h"
 #include "base/string_hash.h"
 
-using namespace table_reading;
+using namespace table_import;
 
 namespace {
 

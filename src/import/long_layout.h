@@ -13,5 +13,5 @@
 // The code form of a data file (the count form past 25 raters) while the
 // table fits one; otherwise a direct analysis. `table_name` is read again
 // for the lines of a pair of subject and rater given twice.
-imported_ratings import_long(table_reading::row_reader& rows, const import_options& options,
-                             const table_reading::message_start& m, std::string_view table_name);
+imported_ratings import_long(table_import::row_reader& rows, const import_options& options,
+                             const table_import::message_start& m, std::string_view table_name);

@@ -10,7 +10,7 @@
 #include "import/table_messages.h"
 #include "import/wide_layout.h"
 
-using namespace table_reading;
+using namespace table_import;
 
 imported_ratings import_ratings(table_reader& table, const import_options& options, std::string_view table_name) {
     const message_start m{"Table " + quoted(table_name)};

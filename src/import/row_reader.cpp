@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace table_reading {
+namespace table_import {
 
 void fail_width(const message_start& m, const table_row& row, std::size_t width, bool long_layout, bool header) {
     fail_at(m, row.line, 0,
@@ -37,4 +37,4 @@ void fail_reading(const message_start& m, const table_error& e) {
     }
 }
 
-}  // namespace table_reading
+}  // namespace table_import

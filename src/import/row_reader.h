@@ -9,7 +9,7 @@
 #include "import/csv_table.h"
 #include "import/table_messages.h"
 
-namespace table_reading {
+namespace table_import {
 
 // Ends the run: `row` has not `width` cells, the width of the header (with
 // `header`), of the first row, or of the long layout.
@@ -44,4 +44,4 @@ struct row_reader {
     }
 };
 
-}  // namespace table_reading
+}  // namespace table_import

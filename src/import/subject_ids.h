@@ -12,7 +12,7 @@
 #include "base/hash_table.h"
 #include "base/string_hash.h"
 
-namespace table_reading {
+namespace table_import {
 
 // Enters a subject without a rating, of identifier `id` (empty without
 // one) on `line`: named, or counted past the first max_named_left_out.
@@ -57,4 +57,4 @@ constexpr bool slot_is_free(const id_lines::entry& e) { return e.line == 0; }
     return 0;
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace table_reading {
+namespace table_import {
 
 std::size_t column_named(const message_start& m, const table_row& first, bool header, const std::string& name,
                          std::string_view option) {
@@ -24,4 +24,4 @@ std::size_t column_named(const message_start& m, const table_row& first, bool he
     return n - 1;
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -9,7 +9,7 @@
 #include "import/table_messages.h"
 #include "datafile/data_limits.h"
 
-namespace table_reading {
+namespace table_import {
 
 // The most categories of a direct analysis (its codes are 16 bits).
 inline constexpr std::size_t max_direct_categories = 65534;
@@ -36,4 +36,4 @@ inline bool past_limits(const table_size& size) {
 // file or a direct analysis holds.
 [[noreturn]] void fail_categories(const message_start& m, std::size_t categories);
 
-}  // namespace table_reading
+}  // namespace table_import

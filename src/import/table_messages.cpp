@@ -3,7 +3,7 @@
 
 #include "base/fatal_error.h"
 
-namespace table_reading {
+namespace table_import {
 
 void fail_at(const message_start& m, std::int64_t line, std::int64_t column, const std::string& what) {
     std::string message = m.table + " line " + std::to_string(line);
@@ -15,4 +15,4 @@ void fail_table(const message_start& m, const std::string& what) {
     fatal_error(m.table + " " + what + "...");
 }
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -9,7 +9,7 @@
 
 #include "base/words.h"
 
-namespace table_reading {
+namespace table_import {
 
 // What every message of the import begins with.
 struct message_start {
@@ -23,4 +23,4 @@ struct message_start {
 // Ends the run with the message `what` about the whole table.
 [[noreturn]] void fail_table(const message_start& m, const std::string& what);
 
-}  // namespace table_reading
+}  // namespace table_import

@@ -11,7 +11,7 @@
 #include "base/hash_table.h"
 #include "base/string_hash.h"
 
-namespace table_reading {
+namespace table_import {
 
 // A map from texts to numbers: a hash table (base/hash_table.h) of texts
 // that it does not own, grown at half full.
@@ -55,4 +55,4 @@ inline std::int32_t add_text(text_index& index, std::string_view text, std::int3
     return value;
 }
 
-}  // namespace table_reading
+}  // namespace table_import

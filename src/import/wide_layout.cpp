@@ -20,7 +20,7 @@
 #include "base/hash_table.h"
 #include "base/string_hash.h"
 
-using namespace table_reading;
+using namespace table_import;
 
 namespace {
 

@@ -10,5 +10,5 @@
 
 // The code form of a data file (the count form past 25 raters) while the
 // table fits one; otherwise a direct analysis.
-imported_ratings import_wide(table_reading::row_reader& rows, const import_options& options,
-                             const table_reading::message_start& m);
+imported_ratings import_wide(table_import::row_reader& rows, const import_options& options,
+                             const table_import::message_start& m);

@@ -113,7 +113,8 @@ void write_per_rater_section(text_output& out, const per_rater_report& report, c
     put_text(out, "\n");
 
     if (!r.has_pairs) {
-        put_line(out, "Cohen's kappa of each pair: not computed for more than 25 raters.");
+        put_line(out, "Cohen's kappa of each pair: not computed for more than " + std::to_string(max_identified_raters) +
+                          " raters.");
         put_text(out, "\n");
         return;
     }

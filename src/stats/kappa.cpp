@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/messages.h"
 #include "stats/numeric/extended.h"
 
 namespace {
@@ -36,16 +35,6 @@ bool positive_root_argument(X value) {
 }
 
 }  // namespace
-
-std::string_view kappa_status_message(kappa_status status) {
-    switch (status) {
-        case kappa_status::one_category: return messages::one_category;
-        case kappa_status::one_rating_each: return messages::one_rating_each;
-        case kappa_status::undefined: return messages::kappa_undefined;
-        case kappa_status::defined: break;
-    }
-    return {};
-}
 
 template <class X>
 kappa_results compute_kappa_over(std::span<const std::span<std::int16_t>> rows, std::int16_t n_categories) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "base/work_arrays.h"
 
@@ -43,6 +42,3 @@ kappa_results compute_kappa(std::span<const std::span<std::int16_t>> rows, std::
 // stats/numeric/extended.h; the tests compare the two.
 template <class Extended>
 kappa_results compute_kappa_over(std::span<const std::span<std::int16_t>> rows, std::int16_t n_categories);
-
-// The message that ends a run whose statistics have `status`.
-std::string_view kappa_status_message(kappa_status status);

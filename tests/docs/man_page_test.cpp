@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "base/messages.h"
+#include "support/message_forms.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "e2e/json_check.h"
 #include "e2e/program_runner.h"
 #include "base/messages.h"
+#include "support/message_forms.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;

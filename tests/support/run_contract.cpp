@@ -6,6 +6,7 @@
 
 #include "base/console_text.h"
 #include "base/messages.h"
+#include "support/message_forms.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stats/exp_sample.h"
+#include "stats/numeric/exp_sample.h"
 
 #ifdef AGREON_HAVE_MPFR
 #include <mpfr.h>
@@ -27,7 +27,7 @@ struct exp_case {
 // The float squares nearest to a rounding midpoint, some that glibc
 // misrounds and the start of the fixed-seed sample, with MPFR's results.
 constexpr exp_case stored_reference[] = {
-#include "stats/exp_reference_table.inc"
+#include "stats/numeric/exp_reference_table.inc"
 };
 
 // Published values of e^x and the edges of the range. The hex forms are the

@@ -10,7 +10,7 @@
 //       rounding midpoint and the run time; exits 1 on any mismatch of
 //       correct_exp. With --table, writes the hard cases and the fixed-seed
 //       sample of exp_sample.h with MPFR's results to FILE, a C++ table for
-//       the unit test (tests/stats/exp_reference_table.inc).
+//       the unit test (tests/stats/numeric/exp_reference_table.inc).
 //   exp_sweep --random N
 //       N random doubles over the whole range of exp, against MPFR.
 //   exp_sweep --constants
@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "stats/numeric/correct_exp.h"
-#include "stats/exp_sample.h"
+#include "stats/numeric/exp_sample.h"
 
 namespace {
 
