@@ -25,12 +25,13 @@ constexpr std::string_view precision_note =
     "this section's figures hold to double precision";
 
 // One line of the table: its name, its estimate and its notes' numbers,
-// its bootstrap intervals and their notes' numbers.
+// its bootstrap intervals and their notes' numbers, its bands.
 struct table_line {
     std::string name;
     const estimate* value;
     std::vector<std::size_t> notes;
     const bootstrap_intervals* resampled = nullptr;
+    const benchmark_result* bands = nullptr;  // none for a line without bands, or without --benchmark
     std::vector<std::size_t> bootstrap_notes = {};
 };
 
@@ -194,10 +195,9 @@ std::string line_name(std::string_view name) {
 }
 
 void write_interval_section(text_output& out, const agreement_intervals& r, const std::vector<std::string>& labels,
-                            benchmark_scale scale, const bootstrap_results* bootstrap) {
+                            const estimate_bands* bands, const bootstrap_results* bootstrap) {
     std::vector<table_line> lines;
     std::vector<std::size_t> group_ends;  // an empty line after these lines
-    std::vector<bool> banded;             // the line takes a benchmark band
     const std::size_t k = r.category.size();
     const bool named = labels.size() == k;
     std::vector<double> classic;
@@ -209,9 +209,9 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
         for (std::size_t j = 0; j < k; ++j) {
             const std::string name = named ? "Kappa, " + labels[j] : "Kappa, category # " + std::to_string(j + 1);
             lines.push_back({line_name(name), &r.category[j], {},
-                             bootstrap != nullptr ? &bootstrap->category[j] : nullptr});
+                             bootstrap != nullptr ? &bootstrap->category[j] : nullptr,
+                             bands != nullptr ? &bands->category[j] : nullptr});
             classic.push_back(j < r.category_classic.size() ? r.category_classic[j] : r.category[j].value);
-            banded.push_back(true);
         }
         group_ends.push_back(lines.size());
     }
@@ -219,8 +219,9 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     for (const estimate_entry& entry : estimate_list) {
         const std::string_view name = shown_line_name(entry, r);
         if (name.empty()) continue;
-        lines.push_back({std::string(name), &(r.*entry.value), {}, resampled(entry.resampled)});
-        banded.push_back(entry.banded);
+        const benchmark_result* banded =
+            bands != nullptr && entry.banded ? &bands->listed[static_cast<std::size_t>(entry.id)] : nullptr;
+        lines.push_back({std::string(name), &(r.*entry.value), {}, resampled(entry.resampled), banded});
         if (entry.id == bootstrap_estimate::overall) {
             classic.push_back(r.overall_classic);
             group_ends.push_back(lines.size());
@@ -273,13 +274,13 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     }
     put_text(out, "\n");
     if (bootstrap != nullptr) write_bootstrap_block(out, *bootstrap, lines, notes.size());
-    if (scale == benchmark_scale::none) return;
+    if (bands == nullptr) return;
 
     // The bands: the estimate's own, and the benchmark band with its
     // cumulative probability.
-    const std::span<const benchmark_band> bands = bands_of(scale);
+    const std::span<const benchmark_band> scale = bands_of(bands->scale);
     put_raw(out, "Benchmark bands of ");
-    put_raw(out, scale_title(scale));
+    put_raw(out, scale_title(bands->scale));
     put_raw(out, ": the band of the estimate, and the highest band whose probability,");
     put_text(out, "\n");
     put_raw(out, "cumulated from the top band down, reaches ");
@@ -289,15 +290,15 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     put_padded(out, "Estimate", label_width);
     put_padded(out, "Band", label_width);
     put_text(out, "Benchmark band (cumulative probability)\n");
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!banded[i]) continue;
-        const benchmark_result b = benchmark(scale, *lines[i].value, r.level);
-        put_name(out, lines[i].name);
-        put_padded(out, b.has_band ? bands[b.band].name : "-", label_width);
+    for (const table_line& line : lines) {
+        if (line.bands == nullptr) continue;
+        const benchmark_result& b = *line.bands;
+        put_name(out, line.name);
+        put_padded(out, b.has_band ? scale[b.band].name : "-", label_width);
         if (b.has_benchmark) {
-            put_raw(out, bands[b.benchmark_band].name);
+            put_raw(out, scale[b.benchmark_band].name);
             put_raw(out, " (");
-            put_fixed3(out, b.cumulative[b.benchmark_band], 0);
+            put_fixed3(out, b.cumulative()[b.benchmark_band], 0);
             put_raw(out, ")");
         } else {
             put_raw(out, "-");
