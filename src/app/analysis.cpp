@@ -11,7 +11,7 @@
 #include "stats/rater_rows.h"
 
 extra_sections extra_sections_of(const command_options& options, const analysis& a) {
-    return {options.benchmark, options.per_rater ? &a.raters : nullptr,
+    return {options.benchmark != benchmark_scale::none ? &a.bands : nullptr, options.per_rater ? &a.raters : nullptr,
             options.bootstrap > 0 ? &a.bootstrap : nullptr};
 }
 
@@ -37,6 +37,7 @@ std::string analyse(const command_options& options, const folded_rows& counts, r
             a.bootstrap = subject_bootstrap(counts, raters.rows, a.intervals,
                                             bootstrap_settings_of(options, counts.n_categories));
         }
+        if (options.benchmark != benchmark_scale::none) a.bands = benchmark_estimates(options.benchmark, a.intervals);
     }
     if (!options.json) return "";
     return results_json(names, head, figures, a.intervals, extra_sections_of(options, a));
@@ -45,8 +46,8 @@ std::string analyse(const command_options& options, const folded_rows& counts, r
 void write_analysis_sections(text_output& out, const command_options& options, const analysis& a,
                              const std::vector<std::string>& labels) {
     if (!options.intervals) return;
-    write_interval_section(out, a.intervals, labels, options.benchmark,
-                           options.bootstrap > 0 ? &a.bootstrap : nullptr);
+    const extra_sections extra = extra_sections_of(options, a);
+    write_interval_section(out, a.intervals, labels, extra.bands, extra.bootstrap);
     if (options.per_rater) write_per_rater_section(out, a.raters, labels);
 }
 

@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "report/json_results.h"
 #include "report/per_rater_section.h"
+#include "stats/benchmark_bands.h"
 #include "stats/bootstrap.h"
 #include "stats/confidence_interval.h"
 #include "stats/interval_record.h"
@@ -36,6 +37,7 @@ struct analysis {
     agreement_intervals intervals;  // filled with the kappas' intervals before analyse()
     per_rater_report raters;
     bootstrap_results bootstrap;
+    estimate_bands bands;  // with --benchmark
 };
 
 // The sections and JSON parts beyond the interval table that `options` ask for.

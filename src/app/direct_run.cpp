@@ -37,6 +37,7 @@ std::string run_direct(const command_options& options, run_files& files, const d
             fatal_error(table_text + ": " + std::string(kappa_status_message(results.status)));
         }
         const std::string_view layout = layout_name(imported.layout);
+        const results_figures figures = direct_figures(results);
         analysis a;
         if (options.intervals || options.json) {
             kappa_intervals(rows, results.kappa, options.level, a.intervals);
@@ -55,9 +56,9 @@ std::string run_direct(const command_options& options, run_files& files, const d
             const json_head head{title, "direct", {}, rater_count, analysis_of_table.subjects,
                                  analysis_of_table.most_ratings, {}, imported.categories};
             json_text = analyse(options, rows, raters, {"", files.report_name, layout}, head,
-                                direct_figures(results), a);
+                                figures, a);
         }
-        write_direct_report(out, table, layout, results);
+        write_direct_report(out, table, layout, results, figures);
         write_analysis_sections(out, options, a, imported.categories);
         close_output(out);
         if (out.write_failed) {

@@ -40,7 +40,7 @@ std::string shown_label(std::string_view label) {
 }  // namespace
 
 void write_direct_report(text_output& out, const direct_table& table, std::string_view layout,
-                         const direct_results& results) {
+                         const direct_results& results, const results_figures& figures) {
     const imported_ratings& imported = table.imported;
     const direct_analysis& analysis = imported.analysis;
     const folded_rows& rows = analysis.rows;
@@ -83,5 +83,5 @@ void write_direct_report(text_output& out, const direct_table& table, std::strin
     put_raw(out, " (Ratings/Subject : ");
     put_fixed3(out, results.mean_ratings);
     put_text(out, ")\n");
-    write_direct_results(out, results);
+    write_results(out, figures);
 }

@@ -13,8 +13,31 @@
 #include "stats/benchmark_bands.h"
 #include "stats/bootstrap.h"
 #include "stats/estimate_list.h"
+#include "stats/rater_agreement.h"
 
 namespace {
+
+// Cohen's line where the raters are not identified (or are too many).
+constexpr std::string_view unidentified_line_name = "Cohen/Conger kappa";
+
+// The name of the line of `entry` in the interval section of `r`, or empty
+// where it has none.
+std::string_view shown_line_name(const estimate_entry& entry, const agreement_intervals& r) {
+    const bool two = r.raters == 2;
+    const bool more = r.raters > 2 && r.raters <= max_identified_raters;
+    switch (entry.shown) {
+        case shown_line::always:
+            return entry.line_name;
+        case shown_line::ratings_vary:
+            return r.ratings_vary ? entry.line_name : std::string_view();
+        case shown_line::two_raters:
+            if (two) return entry.line_name;
+            return more ? std::string_view() : unidentified_line_name;
+        case shown_line::more_raters:
+            return more ? entry.line_name : std::string_view();
+    }
+    return {};
+}
 
 constexpr int label_width = 22;
 constexpr std::size_t name_characters = 20;
@@ -25,12 +48,13 @@ constexpr std::string_view precision_note =
     "this section's figures hold to double precision";
 
 // One line of the table: its name, its estimate and its notes' numbers,
-// its bootstrap intervals and their notes' numbers.
+// its bootstrap intervals and their notes' numbers, its bands.
 struct table_line {
     std::string name;
     const estimate* value;
     std::vector<std::size_t> notes;
     const bootstrap_intervals* resampled = nullptr;
+    const benchmark_result* bands = nullptr;  // none for a line without bands, or without --benchmark
     std::vector<std::size_t> bootstrap_notes = {};
 };
 
@@ -194,10 +218,9 @@ std::string line_name(std::string_view name) {
 }
 
 void write_interval_section(text_output& out, const agreement_intervals& r, const std::vector<std::string>& labels,
-                            benchmark_scale scale, const bootstrap_results* bootstrap) {
+                            const estimate_bands* bands, const bootstrap_results* bootstrap) {
     std::vector<table_line> lines;
     std::vector<std::size_t> group_ends;  // an empty line after these lines
-    std::vector<bool> banded;             // the line takes a benchmark band
     const std::size_t k = r.category.size();
     const bool named = labels.size() == k;
     std::vector<double> classic;
@@ -209,18 +232,19 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
         for (std::size_t j = 0; j < k; ++j) {
             const std::string name = named ? "Kappa, " + labels[j] : "Kappa, category # " + std::to_string(j + 1);
             lines.push_back({line_name(name), &r.category[j], {},
-                             bootstrap != nullptr ? &bootstrap->category[j] : nullptr});
+                             bootstrap != nullptr ? &bootstrap->category[j] : nullptr,
+                             bands != nullptr ? &bands->category[j] : nullptr});
             classic.push_back(j < r.category_classic.size() ? r.category_classic[j] : r.category[j].value);
-            banded.push_back(true);
         }
         group_ends.push_back(lines.size());
     }
     const std::size_t kappa_lines = lines.size() + 1;
     for (const estimate_entry& entry : estimate_list) {
-        const std::string_view name = shown_line_name(entry, r.raters, r.ratings_vary);
+        const std::string_view name = shown_line_name(entry, r);
         if (name.empty()) continue;
-        lines.push_back({std::string(name), &r[entry.id], {}, resampled(entry.id)});
-        banded.push_back(entry.banded);
+        const benchmark_result* banded =
+            bands != nullptr && entry.banded ? &bands->listed[listed_place(entry.id)] : nullptr;
+        lines.push_back({std::string(name), &r[entry.id], {}, resampled(entry.id), banded});
         if (entry.id == bootstrap_estimate::overall) {
             classic.push_back(r.overall_classic);
             group_ends.push_back(lines.size());
@@ -259,7 +283,7 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     std::string own;
     for (const estimate_entry& entry : estimate_list) {
         const estimate& e = r[entry.id];
-        const bool shown = shown_line_name(entry, r.raters, r.ratings_vary) == entry.line_name;
+        const bool shown = shown_line_name(entry, r) == entry.line_name;
         if (entry.own_df.empty() || e.df == r.df || !shown) continue;
         own += (own.empty() ? "" : ", ") + std::string(entry.own_df) + ": " + std::to_string(e.df);
     }
@@ -274,13 +298,13 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     }
     put_text(out, "\n");
     if (bootstrap != nullptr) write_bootstrap_block(out, *bootstrap, lines, notes.size());
-    if (scale == benchmark_scale::none) return;
+    if (bands == nullptr) return;
 
     // The bands: the estimate's own, and the benchmark band with its
     // cumulative probability.
-    const std::span<const benchmark_band> bands = bands_of(scale);
+    const std::span<const benchmark_band> scale = bands_of(bands->scale);
     put_raw(out, "Benchmark bands of ");
-    put_raw(out, scale_title(scale));
+    put_raw(out, scale_title(bands->scale));
     put_raw(out, ": the band of the estimate, and the highest band whose probability,");
     put_text(out, "\n");
     put_raw(out, "cumulated from the top band down, reaches ");
@@ -290,15 +314,15 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     put_padded(out, "Estimate", label_width);
     put_padded(out, "Band", label_width);
     put_text(out, "Benchmark band (cumulative probability)\n");
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!banded[i]) continue;
-        const benchmark_result b = benchmark(scale, *lines[i].value, r.level);
-        put_name(out, lines[i].name);
-        put_padded(out, b.has_band ? bands[b.band].name : "-", label_width);
+    for (const table_line& line : lines) {
+        if (line.bands == nullptr) continue;
+        const benchmark_result& b = *line.bands;
+        put_name(out, line.name);
+        put_padded(out, b.has_band ? scale[b.band].name : "-", label_width);
         if (b.has_benchmark) {
-            put_raw(out, bands[b.benchmark_band].name);
+            put_raw(out, scale[b.benchmark_band].name);
             put_raw(out, " (");
-            put_fixed3(out, b.cumulative[b.benchmark_band], 0);
+            put_fixed3(out, b.cumulative()[b.benchmark_band], 0);
             put_raw(out, ")");
         } else {
             put_raw(out, "-");

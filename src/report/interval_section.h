@@ -39,14 +39,14 @@ std::string line_name(std::string_view name);
 // agreement, Fleiss' kappa with subjects weighted equally (when the
 // numbers of ratings vary; otherwise it is the overall kappa), and Cohen's
 // kappa (two raters) or Conger's (three or more), or one line saying why
-// neither is known. With a `benchmark` scale a block after the notes gives
-// each estimate's band and its benchmark band with its cumulative
+// neither is known. With the `bands` of --benchmark a block after the notes
+// gives each estimate's band and its benchmark band with its cumulative
 // probability (none for percent agreement). With the `bootstrap` results
 // a block before that one gives each estimate's percentile and BCa
 // intervals and the replicates left out, with notes numbered on from the
 // table's.
 void write_interval_section(text_output& out, const agreement_intervals& intervals,
                             const std::vector<std::string>& labels = {},
-                            benchmark_scale scale = benchmark_scale::none,
+                            const estimate_bands* bands = nullptr,
                             const bootstrap_results* bootstrap = nullptr);
 

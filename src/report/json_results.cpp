@@ -2,6 +2,7 @@
 #include "report/json_results.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,12 @@ const bootstrap_intervals* category_bootstrap(const extra_sections& extra, std::
     return extra.bootstrap != nullptr && j < extra.bootstrap->category.size() ? &extra.bootstrap->category[j] : nullptr;
 }
 
+// The bands of a row of the list with --benchmark, or none.
+const benchmark_result* listed_bands(const extra_sections& extra, const estimate_entry& entry) {
+    if (extra.bands == nullptr || !entry.banded) return nullptr;
+    return &extra.bands->listed[listed_place(entry.id)];
+}
+
 const bootstrap_intervals* overall_bootstrap(const extra_sections& extra) {
     return extra.bootstrap != nullptr ? &(*extra.bootstrap)[bootstrap_estimate::overall] : nullptr;
 }
@@ -124,49 +131,49 @@ void put_test(json_writer& w, const results_figures& f, const shown_test& test) 
     put_bool(w, test.floor);
 }
 
-// "benchmark" of an estimate on the scale of --benchmark: its band, the
-// benchmark band, and every band's probability and cumulative probability,
-// the highest band first.
-void put_benchmark(json_writer& w, benchmark_scale scale, const estimate& e, double level) {
-    if (scale == benchmark_scale::none) return;
-    const std::span<const benchmark_band> bands = bands_of(scale);
-    const benchmark_result b = benchmark(scale, e, level);
+// "benchmark" of an estimate with --benchmark: its band, the benchmark
+// band, and every band's probability and cumulative probability, the
+// highest band first, on the scale of `bands`.
+void put_benchmark(json_writer& w, const estimate_bands* bands, const benchmark_result* result) {
+    if (bands == nullptr || result == nullptr) return;
+    const std::span<const benchmark_band> scale = bands_of(bands->scale);
+    const benchmark_result& b = *result;
     put_key(w, "benchmark");
     open_object(w);
     put_key(w, "band");
     if (b.has_band) {
-        put_string(w, bands[b.band].name);
+        put_string(w, scale[b.band].name);
     } else {
         put_null(w);
     }
     put_key(w, "benchmark_band");
     if (b.has_benchmark) {
-        put_string(w, bands[b.benchmark_band].name);
+        put_string(w, scale[b.benchmark_band].name);
     } else {
         put_null(w);
     }
-    for (const auto& [key, values] : {std::pair<std::string_view, const std::vector<double>*>{"cumulative", &b.cumulative},
-                                      {"probabilities", &b.probabilities}}) {
+    for (const auto& [key, values] : {std::pair<std::string_view, std::span<const double>>{"cumulative", b.cumulative()},
+                                      {"probabilities", b.probabilities()}}) {
         put_key(w, key);
         if (!b.has_probabilities) {
             put_null(w);
             continue;
         }
         open_array(w);
-        for (const double p : *values) put_double10(w, p);
+        for (const double p : values) put_double10(w, p);
         close_array(w);
     }
     close_object(w);
 }
 
 void put_coefficient(json_writer& w, std::string_view name, const estimate& e, const bootstrap_intervals* b,
-                     benchmark_scale scale = benchmark_scale::none, double level = 95) {
+                     const estimate_bands* bands, const benchmark_result* result) {
     put_key(w, name);
     open_object(w);
     put_value(w, "value", e);
     put_interval(w, e);
     put_bootstrap(w, b);
-    put_benchmark(w, scale, e, level);
+    put_benchmark(w, bands, result);
     close_object(w);
 }
 
@@ -197,26 +204,24 @@ void put_analysis(json_writer& w, std::string_view analysis, std::string_view la
 // (none for percent agreement); then "benchmark" (the scale and its bands)
 // and "per_rater" when asked for.
 void put_coefficients(json_writer& w, const agreement_intervals& intervals, const extra_sections& extra) {
-    const benchmark_scale scale = extra.benchmark;
-    const double level = intervals.level;
+    const estimate_bands* bands = extra.bands;
     put_key(w, "coefficients");
     open_object(w);
     const bootstrap_results* b = extra.bootstrap;
     const auto of = [b](bootstrap_estimate e) { return b != nullptr ? &(*b)[e] : nullptr; };
     for (const estimate_entry& entry : estimate_list) {
         if (entry.json_key.empty()) continue;
-        put_coefficient(w, entry.json_key, intervals[entry.id], of(entry.id),
-                        entry.banded ? scale : benchmark_scale::none, level);
+        put_coefficient(w, entry.json_key, intervals[entry.id], of(entry.id), bands, listed_bands(extra, entry));
     }
     close_object(w);
-    if (scale != benchmark_scale::none) {
+    if (bands != nullptr) {
         put_key(w, "benchmark");
         open_object(w);
         put_key(w, "scale");
-        put_string(w, scale_name(scale));
+        put_string(w, scale_name(bands->scale));
         put_key(w, "bands");
         open_array(w);
-        for (const benchmark_band& band : bands_of(scale)) put_string(w, band.name);
+        for (const benchmark_band& band : bands_of(bands->scale)) put_string(w, band.name);
         close_array(w);
         close_object(w);
     }
@@ -349,7 +354,7 @@ std::string results_json(const json_names& names, const json_head& head, const r
         put_value(w, "estimate", intervals.category[j]);
         put_interval(w, intervals.category[j]);
         put_bootstrap(w, category_bootstrap(extra, j));
-        put_benchmark(w, extra.benchmark, intervals.category[j], intervals.level);
+        put_benchmark(w, extra.bands, extra.bands != nullptr ? &extra.bands->category[j] : nullptr);
         close_object(w);
     }
     close_array(w);
@@ -368,7 +373,7 @@ std::string results_json(const json_names& names, const json_head& head, const r
     put_value(w, "estimate", intervals[bootstrap_estimate::overall]);
     put_interval(w, intervals[bootstrap_estimate::overall]);
     put_bootstrap(w, overall_bootstrap(extra));
-    put_benchmark(w, extra.benchmark, intervals[bootstrap_estimate::overall], intervals.level);
+    put_benchmark(w, extra.bands, listed_bands(extra, estimate_list.front()));  // the overall kappa's row
     close_object(w);
 
     put_coefficients(w, intervals, extra);

@@ -23,7 +23,7 @@ struct per_rater_report {
 
 // The sections and JSON parts beyond the interval table that a run asks for.
 struct extra_sections {
-    benchmark_scale benchmark = benchmark_scale::none;  // --benchmark
+    const estimate_bands* bands = nullptr;              // --benchmark
     const per_rater_report* raters = nullptr;           // --per-rater
     const bootstrap_results* bootstrap = nullptr;       // --bootstrap
 };

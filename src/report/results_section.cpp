@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/text_output.h"
-#include "stats/direct_kappa.h"
 
 namespace {
 
@@ -50,5 +49,3 @@ void write_results(text_output& out, const results_figures& figures) {
     put_general3(out, overall.p);
     put_text(out, "\n\n");
 }
-
-void write_direct_results(text_output& out, const direct_results& r) { write_results(out, direct_figures(r)); }

@@ -4,7 +4,6 @@
 
 #include "stats/results_figures.h"
 
-struct direct_results;
 struct text_output;
 
 // Writes the results section from its figures: the heading, the table of
@@ -12,6 +11,3 @@ struct text_output;
 // kappa, its null standard error, z and p. The classic run and a direct
 // analysis both write it so.
 void write_results(text_output& out, const results_figures& figures);
-
-// The same from the statistics of a direct analysis `r` (status `defined`).
-void write_direct_results(text_output& out, const direct_results& r);

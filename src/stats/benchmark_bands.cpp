@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "stats/estimate_list.h"
+#include "stats/interval_record.h"
 #include "stats/numeric/normal_tail.h"
 
 namespace {
@@ -33,6 +35,8 @@ constexpr std::array<benchmark_band, 5> altman = {{
     {"fair", 0.20, 0.40, false, true},
     {"poor", -1.00, 0.20, true, true},
 }};
+
+static_assert(landis_koch.size() <= most_bands && fleiss.size() <= most_bands && altman.size() <= most_bands);
 
 // A cumulative probability this close below level / 100 reaches it: the
 // sum of the bands' probabilities carries rounding of a few units in the
@@ -116,33 +120,44 @@ benchmark_result benchmark(benchmark_scale scale, const estimate& e, double leve
     r.band = band_of(bands, e.value);
     if (!e.has_se) return r;
     r.has_probabilities = true;
-    r.probabilities.assign(bands.size(), 0.0);
+    r.bands = bands.size();
     const double v = e.value;
     const double se = e.se;
     const double whole = se > 0 ? normal_mass((-1 - v) / se, (1 - v) / se) : 0.0;
     if (whole > 0 && std::isfinite(whole)) {
         for (std::size_t i = 0; i < bands.size(); ++i) {
             const double p = normal_mass((bands[i].lower - v) / se, (bands[i].upper - v) / se) / whole;
-            r.probabilities[i] = std::min(p, 1.0);
+            r.band_probability[i] = std::min(p, 1.0);
         }
     } else {
         // s.e. 0, or the mass underflowed, which only a value outside
         // [-1, 1] can do: its band is the nearer end's.
-        r.probabilities[r.band] = 1;
+        r.band_probability[r.band] = 1;
     }
-    r.cumulative.resize(bands.size());
     double sum = 0;
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        sum += r.probabilities[i];
-        r.cumulative[i] = sum;
+        sum += r.band_probability[i];
+        r.band_cumulative[i] = sum;
     }
     r.has_benchmark = true;
     r.benchmark_band = bands.size() - 1;  // where rounding leaves every cumulative short of the level
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        if (r.cumulative[i] >= level / 100 - level_tolerance) {
+        if (r.band_cumulative[i] >= level / 100 - level_tolerance) {
             r.benchmark_band = i;
             break;
         }
     }
     return r;
+}
+
+estimate_bands benchmark_estimates(benchmark_scale scale, const agreement_intervals& r) {
+    estimate_bands b;
+    b.scale = scale;
+    b.category.reserve(r.category.size());
+    for (const estimate& e : r.category) b.category.push_back(benchmark(scale, e, r.level));
+    b.listed.resize(estimate_list.size());
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.banded) b.listed[listed_place(entry.id)] = benchmark(scale, r[entry.id], r.level);
+    }
+    return b;
 }

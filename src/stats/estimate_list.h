@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "stats/confidence_interval.h"
-#include "stats/rater_agreement.h"
 
 // The estimates of one table, in the order of their values: the kappa of
 // each of the k categories, then these (one per row of estimate_list).
@@ -36,8 +35,8 @@ enum class bootstrap_estimate : std::size_t {
 enum class shown_line {
     always,
     ratings_vary,  // the subjects' numbers of ratings differ (otherwise it equals the overall kappa)
-    two_raters,    // Cohen's kappa; where no raters are identified, the line says why under unidentified_line_name
-    more_raters,   // Conger's kappa: 3 to max_identified_raters raters
+    two_raters,    // Cohen's kappa; where no raters are identified, a line says why (report/interval_section)
+    more_raters,   // Conger's kappa: 3 to max_identified_raters raters (stats/rater_agreement.h)
 };
 
 // The place of `e` in the list (and in the records that hold the list's
@@ -132,26 +131,3 @@ consteval bool derived_both_ways() {
     return true;
 }
 static_assert(derived_both_ways());
-
-// Cohen's line where the raters are not identified (or are too many).
-inline constexpr std::string_view unidentified_line_name = "Cohen/Conger kappa";
-
-// The name of the line of `entry` in the interval section of a table of
-// `raters` identified raters (0 where they are not known) whose subjects'
-// numbers of ratings vary or not, or empty where it has none.
-inline std::string_view shown_line_name(const estimate_entry& entry, int raters, bool ratings_vary) {
-    const bool two = raters == 2;
-    const bool more = raters > 2 && raters <= max_identified_raters;
-    switch (entry.shown) {
-        case shown_line::always:
-            return entry.line_name;
-        case shown_line::ratings_vary:
-            return ratings_vary ? entry.line_name : std::string_view();
-        case shown_line::two_raters:
-            if (two) return entry.line_name;
-            return more ? std::string_view() : unidentified_line_name;
-        case shown_line::more_raters:
-            return more ? entry.line_name : std::string_view();
-    }
-    return {};
-}

@@ -23,7 +23,8 @@ using enum bootstrap_estimate;  // the estimates of the list by name
 std::string section_of(const agreement_intervals& r, const std::vector<std::string>& labels = {},
                        benchmark_scale scale = benchmark_scale::none, const bootstrap_results* bootstrap = nullptr) {
     text_output out = memory_output();
-    write_interval_section(out, r, labels, scale, bootstrap);
+    const estimate_bands bands = benchmark_estimates(scale, r);
+    write_interval_section(out, r, labels, scale != benchmark_scale::none ? &bands : nullptr, bootstrap);
     return std::string(pending_text(out));
 }
 

@@ -13,6 +13,7 @@
 #include "datafile/run_context.h"
 #include "report/per_rater_section.h"
 #include "stats/agreement_intervals.h"
+#include "stats/benchmark_bands.h"
 #include "stats/direct_kappa.h"
 #include "stats/folded_rows.h"
 #include "stats/kappa.h"
@@ -130,6 +131,45 @@ TEST(ResultsJson, DirectFiguresWithTenDigits) {
     // the classic document gives the float 0.47269303 and Pe 0.33625001.
     EXPECT_NE(text.find("\"po\":0.65,\"pe\":0.33625,\"kappa\":0.472693032,"), std::string::npos) << text;
     EXPECT_EQ(check_against_schema(text), "");
+}
+
+// The bands of --benchmark: each category's and each coefficient's own,
+// none for percent agreement, and the scale. A standard error of 0 puts
+// probability 1 on the estimate's band (Landis and Koch's: "almost
+// perfect" for 0.9, "moderate" 0.5, "poor" -0.2, "fair" 0.3, "slight" 0.1).
+TEST(ResultsJson, EachEstimateWithItsOwnBands) {
+    document_fixture f(equal_four);
+    agreement_intervals& r = f.intervals;
+    const auto at = [](estimate& e, double value) {
+        e.value = value;
+        e.se = 0;
+    };
+    at(r.category[0], 0.9);
+    at(r.category[1], 0.5);
+    at(r.category[2], -0.2);
+    at(r[bootstrap_estimate::overall], 0.3);
+    at(r[bootstrap_estimate::gwet_ac1], 0.1);
+    at(r[bootstrap_estimate::brennan_prediger], 0.5);
+    const estimate_bands bands = benchmark_estimates(benchmark_scale::landis_koch, r);
+    const json_head head{"TITLE: t", "classic", 2, 4, 10, 4, {}, {}};
+    const json doc = json::parse(results_json({"x.dat", "x.out", {}}, head, classic_figures(f.classic, 3), r,
+                                              {&bands, nullptr, nullptr}));
+    const auto band_of = [](const json& b, const char* name, std::size_t place) {
+        EXPECT_EQ(b["band"], name);
+        EXPECT_EQ(b["benchmark_band"], name);
+        ASSERT_EQ(b["probabilities"].size(), 6u);
+        EXPECT_EQ(b["probabilities"][place], 1);
+        EXPECT_EQ(b["cumulative"][5], 1);
+    };
+    band_of(doc["category"][0]["benchmark"], "almost perfect", 0);
+    band_of(doc["category"][1]["benchmark"], "moderate", 2);
+    band_of(doc["category"][2]["benchmark"], "poor", 5);
+    band_of(doc["overall"]["benchmark"], "fair", 3);
+    band_of(doc["coefficients"]["gwet_ac1"]["benchmark"], "slight", 4);
+    band_of(doc["coefficients"]["brennan_prediger"]["benchmark"], "moderate", 2);
+    EXPECT_FALSE(doc["coefficients"]["percent_agreement"].contains("benchmark"));
+    EXPECT_EQ(doc["benchmark"]["scale"], "landis-koch");
+    EXPECT_FALSE(json::parse(f.text).contains("benchmark"));
 }
 
 TEST(ResultsJson, IntervalsWithTenDigits) {

@@ -19,7 +19,7 @@ const std::vector<std::vector<std::int32_t>> four_each = {{4, 0, 0}, {3, 1, 0}, 
 
 std::string text_of(const direct_results& r) {
     text_output out = memory_output();
-    write_direct_results(out, r);
+    write_results(out, direct_figures(r));
     return std::string(pending_text(out));
 }
 

@@ -6,10 +6,15 @@
 #include "stats/benchmark_bands.h"
 
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "stats/estimate_list.h"
+#include "stats/interval_record.h"
 
 namespace {
 
@@ -28,6 +33,8 @@ estimate value_alone(double value) {
     e.value = value;
     return e;
 }
+
+std::vector<double> values(std::span<const double> v) { return {v.begin(), v.end()}; }
 
 std::string band_name(benchmark_scale scale, std::size_t band) { return std::string(bands_of(scale)[band].name); }
 
@@ -108,9 +115,9 @@ TEST(BenchmarkBands, PublishedCumulativeProbabilities) {
     for (const published_case& c : cases) {
         const benchmark_result r = benchmark(c.scale, with_se(0.77544, 0.14295), 95);
         ASSERT_TRUE(r.has_probabilities);
-        ASSERT_EQ(r.cumulative.size(), c.cumulative.size());
+        ASSERT_EQ(r.cumulative().size(), c.cumulative.size());
         for (std::size_t i = 0; i < c.cumulative.size(); ++i) {
-            EXPECT_NEAR(r.cumulative[i], c.cumulative[i], 5e-6) << scale_title(c.scale) << " " << i;
+            EXPECT_NEAR(r.cumulative()[i], c.cumulative[i], 5e-6) << scale_title(c.scale) << " " << i;
         }
         ASSERT_TRUE(r.has_benchmark);
         EXPECT_EQ(band_name(c.scale, r.benchmark_band), c.benchmark_band) << scale_title(c.scale);
@@ -149,13 +156,13 @@ TEST(BenchmarkBands, ProbabilitiesAgainstR) {
     for (const probability_case& c : cases) {
         const benchmark_result r = benchmark(c.scale, with_se(c.value, c.se), 95);
         ASSERT_TRUE(r.has_probabilities);
-        ASSERT_EQ(r.probabilities.size(), c.probabilities.size());
+        ASSERT_EQ(r.probabilities().size(), c.probabilities.size());
         double sum = 0;
         for (std::size_t i = 0; i < c.probabilities.size(); ++i) {
-            EXPECT_NEAR(r.probabilities[i], c.probabilities[i], 1e-9 * c.probabilities[i] + 5e-14)
+            EXPECT_NEAR(r.probabilities()[i], c.probabilities[i], 1e-9 * c.probabilities[i] + 5e-14)
                 << c.value << " band " << i;
-            sum += r.probabilities[i];
-            EXPECT_EQ(r.cumulative[i], sum) << c.value << " band " << i;
+            sum += r.probabilities()[i];
+            EXPECT_EQ(r.cumulative()[i], sum) << c.value << " band " << i;
         }
         EXPECT_NEAR(sum, 1, 1e-15);
         EXPECT_EQ(band_name(c.scale, r.benchmark_band), c.benchmark_band) << c.value;
@@ -181,8 +188,8 @@ TEST(BenchmarkBands, TheLevelMovesTheBenchmarkBand) {
 TEST(BenchmarkBands, AStandardErrorOfZeroPutsEverythingOnTheBand) {
     const benchmark_result r = benchmark(benchmark_scale::landis_koch, with_se(0.2, 0), 95);
     ASSERT_TRUE(r.has_probabilities);
-    EXPECT_EQ(r.probabilities, (std::vector<double>{0, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(r.cumulative, (std::vector<double>{0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(values(r.probabilities()), (std::vector<double>{0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(values(r.cumulative()), (std::vector<double>{0, 0, 0, 0, 1, 1}));
     ASSERT_TRUE(r.has_benchmark);
     EXPECT_EQ(band_name(benchmark_scale::landis_koch, r.benchmark_band), "slight");
     EXPECT_EQ(r.benchmark_band, r.band);
@@ -191,10 +198,10 @@ TEST(BenchmarkBands, AStandardErrorOfZeroPutsEverythingOnTheBand) {
 TEST(BenchmarkBands, FarOutsideItsRangeTheNearerEndTakesAll) {
     // The truncation's mass underflows: Phi((1 + 25.5) / 0.001) - Phi((-1 + 25.5) / 0.001) is 0 in double.
     const benchmark_result low = benchmark(benchmark_scale::fleiss, with_se(-25.5, 0.001), 95);
-    EXPECT_EQ(low.probabilities, (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(values(low.probabilities()), (std::vector<double>{0, 0, 1}));
     EXPECT_EQ(band_name(benchmark_scale::fleiss, low.benchmark_band), "poor");
     const benchmark_result high = benchmark(benchmark_scale::fleiss, with_se(1.5, 0.01), 95);
-    EXPECT_EQ(high.probabilities, (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(values(high.probabilities()), (std::vector<double>{1, 0, 0}));
     EXPECT_EQ(band_name(benchmark_scale::fleiss, high.benchmark_band), "excellent");
 }
 
@@ -203,7 +210,7 @@ TEST(BenchmarkBands, WithoutAValueOrAScaleNothing) {
     EXPECT_FALSE(none.has_band);
     EXPECT_FALSE(none.has_probabilities);
     EXPECT_FALSE(none.has_benchmark);
-    EXPECT_TRUE(none.probabilities.empty());
+    EXPECT_TRUE(none.probabilities().empty());
     const benchmark_result no_scale = benchmark(benchmark_scale::none, with_se(0.5, 0.1), 95);
     EXPECT_FALSE(no_scale.has_band);
     EXPECT_FALSE(no_scale.has_probabilities);
@@ -213,6 +220,58 @@ TEST(BenchmarkBands, WithoutAValueOrAScaleNothing) {
     EXPECT_FALSE(unused.has_band);
     EXPECT_FALSE(unused.has_probabilities);
     EXPECT_TRUE(benchmark(benchmark_scale::landis_koch, value_only(0, estimate_note::too_few_subjects), 95).has_band);
+}
+
+
+// The bands of a table's estimates: every category's kappa and each row of
+// the list by its place, none for percent agreement, at the record's
+// level. Each estimate lies in a band of its own (s.e. 0 puts probability
+// 1 on it); the overall kappa, 0.43 with s.e. 0.05, is moderate at 70%
+// and fair at 95% (R's cumulative probabilities above).
+TEST(BenchmarkBands, EveryEstimateOfATableAtItsLevel) {
+    agreement_intervals r;
+    r.level = 70;
+    r.category = {with_se(0.9, 0), value_alone(0.5), estimate{}};
+    r[bootstrap_estimate::overall] = with_se(0.43, 0.05);
+    r[bootstrap_estimate::gwet_ac1] = with_se(0.1, 0);
+    r[bootstrap_estimate::brennan_prediger] = with_se(0.3, 0);
+    r[bootstrap_estimate::krippendorff_alpha] = with_se(0.7, 0);
+    r[bootstrap_estimate::percent_agreement] = with_se(0.5, 0);
+    r[bootstrap_estimate::fleiss_subject_weighted] = with_se(0.9, 0);
+    r[bootstrap_estimate::cohen] = with_se(-0.5, 0);
+    const benchmark_scale lk = benchmark_scale::landis_koch;
+    const estimate_bands b = benchmark_estimates(lk, r);
+    EXPECT_EQ(b.scale, lk);
+    ASSERT_EQ(b.category.size(), 3u);
+    EXPECT_EQ(band_name(lk, b.category[0].benchmark_band), "almost perfect");
+    EXPECT_TRUE(b.category[0].has_benchmark);
+    EXPECT_EQ(band_name(lk, b.category[1].band), "moderate");
+    EXPECT_FALSE(b.category[1].has_benchmark);
+    EXPECT_FALSE(b.category[2].has_band);
+
+    struct listed_case {
+        bootstrap_estimate id;
+        const char* band;            // "": none
+        const char* benchmark_band;  // "": none
+    };
+    const listed_case cases[] = {
+        {bootstrap_estimate::overall, "moderate", "moderate"},
+        {bootstrap_estimate::gwet_ac1, "slight", "slight"},
+        {bootstrap_estimate::brennan_prediger, "fair", "fair"},
+        {bootstrap_estimate::krippendorff_alpha, "substantial", "substantial"},
+        {bootstrap_estimate::percent_agreement, "", ""},
+        {bootstrap_estimate::fleiss_subject_weighted, "almost perfect", "almost perfect"},
+        {bootstrap_estimate::cohen, "poor", "poor"},
+        {bootstrap_estimate::conger, "", ""},
+    };
+    ASSERT_EQ(b.listed.size(), std::size(cases));
+    for (const listed_case& c : cases) {
+        const benchmark_result& e = b.listed[static_cast<std::size_t>(c.id)];
+        EXPECT_EQ(e.has_band ? band_name(lk, e.band) : "", c.band) << static_cast<int>(c.id);
+        EXPECT_EQ(e.has_benchmark ? band_name(lk, e.benchmark_band) : "", c.benchmark_band) << static_cast<int>(c.id);
+    }
+    r.level = 95;
+    EXPECT_EQ(band_name(lk, benchmark_estimates(lk, r).listed[0].benchmark_band), "fair");
 }
 
 }  // namespace
