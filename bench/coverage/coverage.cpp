@@ -130,11 +130,13 @@ replication_result run_replication(const setting& s, std::int64_t replication, i
 
     const bool two = s.model.raters == 2;
     const std::array<const estimate*, n_coefficients> linear = {
-        &full.overall, &full.category.back(), &full.gwet_ac1, &full.brennan_prediger, &full.krippendorff_alpha,
-        two ? &full.cohen : &full.conger};
+        &full[bootstrap_estimate::overall], &full.category.back(), &full[bootstrap_estimate::gwet_ac1],
+        &full[bootstrap_estimate::brennan_prediger], &full[bootstrap_estimate::krippendorff_alpha],
+        two ? &full[bootstrap_estimate::cohen] : &full[bootstrap_estimate::conger]};
     const std::array<const bootstrap_intervals*, n_coefficients> resampled = {
-        &boot.overall, &boot.category.back(), &boot.gwet_ac1, &boot.brennan_prediger, &boot.krippendorff_alpha,
-        two ? &boot.cohen : &boot.conger};
+        &boot[bootstrap_estimate::overall], &boot.category.back(), &boot[bootstrap_estimate::gwet_ac1],
+        &boot[bootstrap_estimate::brennan_prediger], &boot[bootstrap_estimate::krippendorff_alpha],
+        two ? &boot[bootstrap_estimate::cohen] : &boot[bootstrap_estimate::conger]};
     const std::array<std::size_t, n_coefficients> places = estimate_places(model_categories(s.model), s.model.raters);
     for (std::size_t c = 0; c < n_coefficients; ++c) {
         // A linearized interval counts where the estimate itself is defined

@@ -13,8 +13,31 @@
 #include "stats/benchmark_bands.h"
 #include "stats/bootstrap.h"
 #include "stats/estimate_list.h"
+#include "stats/rater_agreement.h"
 
 namespace {
+
+// Cohen's line where the raters are not identified (or are too many).
+constexpr std::string_view unidentified_line_name = "Cohen/Conger kappa";
+
+// The name of the line of `entry` in the interval section of `r`, or empty
+// where it has none.
+std::string_view shown_line_name(const estimate_entry& entry, const agreement_intervals& r) {
+    const bool two = r.raters == 2;
+    const bool more = r.raters > 2 && r.raters <= max_identified_raters;
+    switch (entry.shown) {
+        case shown_line::always:
+            return entry.line_name;
+        case shown_line::ratings_vary:
+            return r.ratings_vary ? entry.line_name : std::string_view();
+        case shown_line::two_raters:
+            if (two) return entry.line_name;
+            return more ? std::string_view() : unidentified_line_name;
+        case shown_line::more_raters:
+            return more ? entry.line_name : std::string_view();
+    }
+    return {};
+}
 
 constexpr int label_width = 22;
 constexpr std::size_t name_characters = 20;
@@ -202,8 +225,8 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     const bool named = labels.size() == k;
     std::vector<double> classic;
     // Each line's bootstrap intervals, with --bootstrap.
-    const auto resampled = [bootstrap](const bootstrap_intervals bootstrap_results::*member) {
-        return bootstrap != nullptr ? &(bootstrap->*member) : nullptr;
+    const auto resampled = [bootstrap](bootstrap_estimate e) {
+        return bootstrap != nullptr ? &(*bootstrap)[e] : nullptr;
     };
     if (k > 2) {
         for (std::size_t j = 0; j < k; ++j) {
@@ -220,8 +243,8 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
         const std::string_view name = shown_line_name(entry, r);
         if (name.empty()) continue;
         const benchmark_result* banded =
-            bands != nullptr && entry.banded ? &bands->listed[static_cast<std::size_t>(entry.id)] : nullptr;
-        lines.push_back({std::string(name), &(r.*entry.value), {}, resampled(entry.resampled), banded});
+            bands != nullptr && entry.banded ? &bands->listed[listed_place(entry.id)] : nullptr;
+        lines.push_back({std::string(name), &r[entry.id], {}, resampled(entry.id), banded});
         if (entry.id == bootstrap_estimate::overall) {
             classic.push_back(r.overall_classic);
             group_ends.push_back(lines.size());
@@ -259,8 +282,9 @@ void write_interval_section(text_output& out, const agreement_intervals& r, cons
     // The estimates with degrees of freedom of their own, in one parenthesis.
     std::string own;
     for (const estimate_entry& entry : estimate_list) {
-        const estimate& e = r.*entry.value;
-        if (entry.own_df.empty() || e.df == r.df || shown_line_name(entry, r) != entry.line_name) continue;
+        const estimate& e = r[entry.id];
+        const bool shown = shown_line_name(entry, r) == entry.line_name;
+        if (entry.own_df.empty() || e.df == r.df || !shown) continue;
         own += (own.empty() ? "" : ", ") + std::string(entry.own_df) + ": " + std::to_string(e.df);
     }
     if (!own.empty()) put_raw(out, " (" + own + ")");

@@ -103,11 +103,11 @@ const bootstrap_intervals* category_bootstrap(const extra_sections& extra, std::
 // The bands of a row of the list with --benchmark, or none.
 const benchmark_result* listed_bands(const extra_sections& extra, const estimate_entry& entry) {
     if (extra.bands == nullptr || !entry.banded) return nullptr;
-    return &extra.bands->listed[static_cast<std::size_t>(entry.id)];
+    return &extra.bands->listed[listed_place(entry.id)];
 }
 
 const bootstrap_intervals* overall_bootstrap(const extra_sections& extra) {
-    return extra.bootstrap != nullptr ? &extra.bootstrap->overall : nullptr;
+    return extra.bootstrap != nullptr ? &(*extra.bootstrap)[bootstrap_estimate::overall] : nullptr;
 }
 
 // A figure of the results section: the classic run's as its float's
@@ -208,13 +208,10 @@ void put_coefficients(json_writer& w, const agreement_intervals& intervals, cons
     put_key(w, "coefficients");
     open_object(w);
     const bootstrap_results* b = extra.bootstrap;
-    const auto of = [b](const bootstrap_intervals bootstrap_results::*member) {
-        return b != nullptr ? &(b->*member) : nullptr;
-    };
+    const auto of = [b](bootstrap_estimate e) { return b != nullptr ? &(*b)[e] : nullptr; };
     for (const estimate_entry& entry : estimate_list) {
         if (entry.json_key.empty()) continue;
-        put_coefficient(w, entry.json_key, intervals.*entry.value, of(entry.resampled), bands,
-                        listed_bands(extra, entry));
+        put_coefficient(w, entry.json_key, intervals[entry.id], of(entry.id), bands, listed_bands(extra, entry));
     }
     close_object(w);
     if (bands != nullptr) {
@@ -373,8 +370,8 @@ std::string results_json(const json_names& names, const json_head& head, const r
     }
     put_figure(w, "pe", figures, figures.pe);
     put_test(w, figures, figures.overall);
-    put_value(w, "estimate", intervals.overall);
-    put_interval(w, intervals.overall);
+    put_value(w, "estimate", intervals[bootstrap_estimate::overall]);
+    put_interval(w, intervals[bootstrap_estimate::overall]);
     put_bootstrap(w, overall_bootstrap(extra));
     put_benchmark(w, extra.bands, listed_bands(extra, estimate_list.front()));  // the overall kappa's row
     close_object(w);

@@ -223,11 +223,12 @@ void kappa_intervals_shown(const folded_rows& f, std::span<const double> shown, 
     }
     out.category_subjects = std::move(rating_subjects);
     out.overall_classic = shown[k];
-    out.overall = linearized_estimate(1 - overall_rest, centred_squares(weights, overall_terms), f.subjects,
-                                      df, t_factor, too_few, exact_zero);
+    estimate& overall = out[bootstrap_estimate::overall];
+    overall = linearized_estimate(1 - overall_rest, centred_squares(weights, overall_terms), f.subjects, df, t_factor,
+                                  too_few, exact_zero);
     // With two categories each category's kappa is the overall kappa, and
     // the report shows only that line: it carries the rarer one's mark.
-    if (k == 2) out.overall.few_subjects = out.category[0].few_subjects || out.category[1].few_subjects;
+    if (k == 2) overall.few_subjects = out.category[0].few_subjects || out.category[1].few_subjects;
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ estimate_bands benchmark_estimates(benchmark_scale scale, const agreement_interv
     for (const estimate& e : r.category) b.category.push_back(benchmark(scale, e, r.level));
     b.listed.resize(estimate_list.size());
     for (const estimate_entry& entry : estimate_list) {
-        if (entry.banded) b.listed[static_cast<std::size_t>(entry.id)] = benchmark(scale, r.*entry.value, r.level);
+        if (entry.banded) b.listed[listed_place(entry.id)] = benchmark(scale, r[entry.id], r.level);
     }
     return b;
 }

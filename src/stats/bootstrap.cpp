@@ -77,7 +77,7 @@ std::vector<std::optional<double>> recorded_estimates(const agreement_intervals&
                                 (full.category_ratings[j] == 0 || full.category_ratings[j] == full.ratings);
         values.push_back(degenerate ? std::nullopt : value_of(full.category[j]));
     }
-    for (const estimate_entry& entry : estimate_list) values.push_back(value_of(full.*entry.value));
+    for (const estimate_entry& entry : estimate_list) values.push_back(value_of(full[entry.id]));
     return values;
 }
 
@@ -236,7 +236,7 @@ bootstrap_results subject_bootstrap(const folded_rows& counts, const rater_rows*
     };
     for (std::size_t j = 0; j < k; ++j) out.category.push_back(interval_of(j));
     for (const estimate_entry& entry : estimate_list) {
-        out.*entry.resampled = interval_of(estimate_index(counts.n_categories, entry.id));
+        out[entry.id] = interval_of(estimate_index(counts.n_categories, entry.id));
     }
     return out;
 }

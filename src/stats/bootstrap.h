@@ -50,7 +50,7 @@ agreement_intervals table_intervals(const folded_rows& counts, const rater_rows*
 
 // Every estimate of `full`, as the interval section holds them: the kappa
 // of each category, then the others in the order of
-// stats/point_estimates.h (bootstrap_estimate); empty where it is
+// stats/estimate_list.h (bootstrap_estimate); empty where it is
 // undefined: a kappa of a category that holds no rating or every rating, a
 // value that is not finite, Cohen's and Conger's kappas without raters.
 std::vector<std::optional<double>> recorded_estimates(const agreement_intervals& full);

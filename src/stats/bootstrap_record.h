@@ -3,11 +3,13 @@
 // replicates, with how they were drawn (stats/bootstrap.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "stats/bootstrap_interval.h"
+#include "stats/estimate_list.h"
 
 struct bootstrap_results {
     int replicates = 0;
@@ -16,12 +18,10 @@ struct bootstrap_results {
     std::size_t resampled_rows = 0;
     bool rater_rows_resampled = false;
     std::vector<bootstrap_intervals> category;  // one per category
-    bootstrap_intervals overall;
-    bootstrap_intervals gwet_ac1;
-    bootstrap_intervals brennan_prediger;
-    bootstrap_intervals krippendorff_alpha;
-    bootstrap_intervals percent_agreement;
-    bootstrap_intervals fleiss_subject_weighted;
-    bootstrap_intervals cohen;   // estimate_undefined without raters
-    bootstrap_intervals conger;
+    // The intervals of the estimates of estimate_list, by their place
+    // (Cohen's and Conger's estimate_undefined without raters).
+    std::array<bootstrap_intervals, estimates_after_categories> listed;
+
+    bootstrap_intervals& operator[](bootstrap_estimate e) { return listed[listed_place(e)]; }
+    const bootstrap_intervals& operator[](bootstrap_estimate e) const { return listed[listed_place(e)]; }
 };

@@ -52,9 +52,10 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
     const bool too_few = f.paired_subjects < 2;
     const bool exact_zero = rows == 1 || (f.paired_unanimous && f.single_subjects == 0);
     if (f.paired_subjects < 1) {
-        for (estimate* e : {&out.gwet_ac1, &out.brennan_prediger, &out.percent_agreement,
-                            &out.fleiss_subject_weighted}) {
-            *e = undefined_estimate(estimate_note::too_few_subjects, df);
+        for (const bootstrap_estimate e : {bootstrap_estimate::gwet_ac1, bootstrap_estimate::brennan_prediger,
+                                           bootstrap_estimate::percent_agreement,
+                                           bootstrap_estimate::fleiss_subject_weighted}) {
+            out[e] = undefined_estimate(estimate_note::too_few_subjects, df);
         }
         return;
     }
@@ -119,13 +120,15 @@ void gwet_coefficients(const folded_rows& f, agreement_intervals& out) {
         }
         return linearized_estimate(c, centred_squares(weights, terms), f.subjects, df, t, too_few, exact_zero);
     };
-    out.gwet_ac1 = coefficient(rest_ac1, &gap_ac1);
-    out.brennan_prediger = coefficient(rest_bp, nullptr);
-    out.percent_agreement = coefficient(1.0, nullptr);
+    out[bootstrap_estimate::gwet_ac1] = coefficient(rest_ac1, &gap_ac1);
+    out[bootstrap_estimate::brennan_prediger] = coefficient(rest_bp, nullptr);
+    estimate& percent = out[bootstrap_estimate::percent_agreement];
+    percent = coefficient(1.0, nullptr);
     // An agreement is not below 0: the interval's lower end is clipped there.
-    if (out.percent_agreement.has_se) out.percent_agreement.lower = std::max(out.percent_agreement.lower, 0.0);
-    out.fleiss_subject_weighted = rest_fleiss > 0 ? coefficient(rest_fleiss, &gap_fleiss)
-                                                  : undefined_estimate(estimate_note::no_chance_disagreement, df);
+    if (percent.has_se) percent.lower = std::max(percent.lower, 0.0);
+    out[bootstrap_estimate::fleiss_subject_weighted] =
+        rest_fleiss > 0 ? coefficient(rest_fleiss, &gap_fleiss)
+                        : undefined_estimate(estimate_note::no_chance_disagreement, df);
 }
 
 // Krippendorff's alpha over the n' subjects with r_i >= 2, of mean r' and
@@ -163,14 +166,14 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         }
     }
     if (paired < 1) {
-        out.krippendorff_alpha = undefined_estimate(estimate_note::too_few_subjects, df);
+        out[bootstrap_estimate::krippendorff_alpha] = undefined_estimate(estimate_note::too_few_subjects, df);
         return;
     }
     __int128 squared_totals = 0;
     for (std::int64_t tk : paired_total) squared_totals += static_cast<__int128>(tk) * tk;
     const __int128 chance_numerator = static_cast<__int128>(sum_r) * sum_r - squared_totals;
     if (chance_numerator <= 0) {
-        out.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement, df);
+        out[bootstrap_estimate::krippendorff_alpha] = undefined_estimate(estimate_note::no_chance_disagreement, df);
         return;
     }
     const double total = static_cast<double>(sum_r);
@@ -181,7 +184,7 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
     const double apart = (total - 1) / total * apart_prime;                         // 1 - pa
     const double alpha = 1 - apart / rest_pe;
     if (paired < 2) {
-        out.krippendorff_alpha = value_only(alpha, estimate_note::too_few_subjects, df);
+        out[bootstrap_estimate::krippendorff_alpha] = value_only(alpha, estimate_note::too_few_subjects, df);
         return;
     }
     std::vector<double> terms(rows, 0.0);
@@ -205,8 +208,9 @@ void krippendorff_alpha(const folded_rows& f, agreement_intervals& out) {
         terms[i] = -row_apart / rest_pe - 2 * (apart_prime / rest_pe) * pe_gap / rest_pe;
     }
     const double t = df == out.df ? out.t : interval_factor(df, out.level);
-    out.krippendorff_alpha = linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,
-                                                 rows == 1 || f.paired_unanimous);
+    out[bootstrap_estimate::krippendorff_alpha] =
+        linearized_estimate(alpha, centred_squares(weights, terms), paired, df, t, false,
+                            rows == 1 || f.paired_unanimous);
 }
 
 }  // namespace
@@ -218,4 +222,5 @@ void other_coefficients(const folded_rows& rows, agreement_intervals& out) {
     }
     gwet_coefficients(rows, out);
     krippendorff_alpha(rows, out);
+    derive_estimates(out.listed);
 }

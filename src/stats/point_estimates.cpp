@@ -6,6 +6,7 @@
 #include "stats/point_estimates.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -389,6 +390,7 @@ void point_estimates::values_of(const sums& s, std::vector<std::optional<double>
     // rater_kappas: Cohen's kappa for two raters, Conger's for 3 to 25.
     if (cohen_) at(bootstrap_estimate::cohen) = cohen_of(s);
     if (conger_) at(bootstrap_estimate::conger) = conger_of(s);
+    derive_values(std::span(out).subspan(k_).first<estimates_after_categories>());
 }
 
 void shared_category_values(const leave_one_out_values& v, std::size_t j, std::vector<double>& out) {
@@ -417,7 +419,21 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
     const bool by_raters = raters_ != nullptr;
     const std::size_t rows = by_raters ? raters_->rows.size() : counts_.rows.size();
     const auto count_row_of = [&](std::size_t i) { return by_raters ? count_row[i] : i; };
-    const auto kept_after = [&](bootstrap_estimate e) { return kept[k_ + static_cast<std::size_t>(e)]; };
+    // The estimates after the categories that are formed: those kept and,
+    // where a derived row is kept, every other one (it is formed from them;
+    // those not kept are dropped at the end).
+    std::vector<bool> formed(kept.begin() + static_cast<std::ptrdiff_t>(k_), kept.end());
+    bool derived_kept = false;
+    for (const estimate_entry& entry : estimate_list) {
+        if (entry.derived.from_values != nullptr && formed[listed_place(entry.id)]) derived_kept = true;
+    }
+    if (derived_kept) formed.assign(estimates_after_categories, true);
+    const auto kept_after = [&](bootstrap_estimate e) { return formed[listed_place(e)]; };
+    const auto drop_not_kept = [&] {
+        for (std::size_t e = 0; e < estimates_after_categories; ++e) {
+            if (!kept[k_ + e]) out.after[e] = std::vector<double>();
+        }
+    };
 
     out = leave_one_out_values();
     out.total = s.total;
@@ -481,14 +497,17 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
     out.after.resize(estimates_after_categories);
     bool any_after = false;
     for (std::size_t e = 0; e < estimates_after_categories; ++e) {
-        if (!kept[k_ + e]) continue;
+        if (!formed[e]) continue;
         out.after[e].assign(rows, undefined);
         any_after = true;
     }
     if (!any_after) return;
     out.every_row.resize(rows);
     std::iota(out.every_row.begin(), out.every_row.end(), std::size_t{0});
-    if (none) return;
+    if (none) {
+        drop_not_kept();
+        return;
+    }
 
     __int128 squared_totals = 0;
     for (const std::int64_t tj : s.category_total) squared_totals += square(tj);
@@ -691,5 +710,18 @@ void point_estimates::jackknife(std::span<const std::size_t> count_row, const st
             }
             at(bootstrap_estimate::cohen) = stored(cohen_value(shared, agreeing, chance));
         }
+
+        if (derived_kept) {
+            // The derived rows from the row's other values (derive_values).
+            std::array<std::optional<double>, estimates_after_categories> listed;
+            for (std::size_t e = 0; e < estimates_after_categories; ++e) {
+                if (!std::isnan(out.after[e][i])) listed[e] = out.after[e][i];
+            }
+            derive_values(listed);
+            for (const estimate_entry& entry : estimate_list) {
+                if (entry.derived.from_values != nullptr) at(entry.id) = stored(listed[listed_place(entry.id)]);
+            }
+        }
     }
+    drop_not_kept();
 }

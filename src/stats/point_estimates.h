@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// The values of every estimate of the interval section (the order of
-// stats/bootstrap.h: the kappa of each category, the overall kappa, AC1,
+// The values of every estimate of the interval section (the kappa of each
+// category, then the list of stats/estimate_list.h: the overall kappa, AC1,
 // Brennan-Prediger, Krippendorff's alpha, percent agreement, Fleiss' kappa
-// with subjects weighted equally, Cohen's and Conger's kappas) from a few
-// sums over the rows, without their standard errors:
+// with subjects weighted equally, Cohen's and Conger's kappas, and any row
+// derived from those) from a few sums over the rows, without their
+// standard errors:
 //
 // - over the rows of counts, each row i of n_i ratings and counts x_ij
 //   weighted by its multiplicity w_i: the subjects N, the ratings T, the
@@ -34,27 +35,9 @@
 #include <span>
 #include <vector>
 
+#include "stats/estimate_list.h"
 #include "stats/folded_rows.h"
 #include "stats/rater_rows.h"
-
-// The estimates of one table, in the order of their values: the kappa of
-// each of the k categories, then these.
-enum class bootstrap_estimate : std::size_t {
-    overall,
-    gwet_ac1,
-    brennan_prediger,
-    krippendorff_alpha,
-    percent_agreement,
-    fleiss_subject_weighted,
-    cohen,
-    conger,
-};
-inline constexpr std::size_t estimates_after_categories = 8;
-
-// The place of `e` among the values of a table of `n_categories` categories.
-inline std::size_t estimate_index(int n_categories, bootstrap_estimate e) {
-    return static_cast<std::size_t>(n_categories) + static_cast<std::size_t>(e);
-}
 
 // The kappa of a category from the sums of a table, as values() forms it:
 // T, N, the category's total t_j and sum_i w_i x_ij (n_i - x_ij) / n_i.
@@ -113,8 +96,8 @@ public:
     // without raters). The two must describe the same subjects.
     void sum_rows(std::span<const std::int64_t> count_times, std::span<const std::int64_t> rater_times);
 
-    // Every estimate of the table last summed, in the order of
-    // stats/bootstrap.h; empty where it is undefined.
+    // Every estimate of the table last summed, the categories' kappas then
+    // the list's; empty where it is undefined.
     void values(std::vector<std::optional<double>>& out) const;
 
     // The same for that table without one subject of row `count_row` of the
@@ -127,10 +110,11 @@ public:
     // summed (every row must hold one subject or more in it): the rows of
     // ratings when the sums have raters, row i's subject being one of row
     // count_row[i] of the counts, otherwise the rows of counts. Only the
-    // estimates with `kept` set (k + 8 of them) are stored; the same
-    // doubles as values_without gives, in O(q) a row at most (the terms
-    // the rows share formed once, for Conger's kappa once per set of
-    // raters) and O(cells) for the kappas of the categories. Where the
+    // estimates with `kept` set (of k + estimates_after_categories) are
+    // stored; the same doubles as values_without gives, in O(q) a row at
+    // most (the terms the rows share formed once, for Conger's kappa once
+    // per set of raters) and O(cells) for the kappas of the categories. A
+    // derived row kept has every other estimate formed too. Where the
     // categories times the rows pass many_category_rows, AC1's, Fleiss'
     // and Conger's sums over the categories take O(cells) a row too, and
     // their values are within a few roundings of values_without's (1e-12

@@ -245,30 +245,31 @@ void rater_kappas(const rater_rows& rows, agreement_intervals& out) {
         return;
     }
     if (rows.n_raters == 2) {
-        out.cohen = two_rater_kappa(rows, out);
-        out.conger = undefined_estimate(estimate_note::two_raters_only, out.cohen.df);
+        out[bootstrap_estimate::cohen] = two_rater_kappa(rows, out);
+        out[bootstrap_estimate::conger] =
+            undefined_estimate(estimate_note::two_raters_only, out[bootstrap_estimate::cohen].df);
         return;
     }
     if (rows.n_raters < 2) {
         // One rater: no pair of ratings of a subject at all.
-        out.cohen = undefined_estimate(estimate_note::too_few_shared, 0);
-        out.conger = undefined_estimate(estimate_note::too_few_subjects, df);
+        out[bootstrap_estimate::cohen] = undefined_estimate(estimate_note::too_few_shared, 0);
+        out[bootstrap_estimate::conger] = undefined_estimate(estimate_note::too_few_subjects, df);
         return;
     }
-    out.conger = conger_kappa(rows, out);
-    out.cohen = undefined_estimate(estimate_note::not_two_raters, df);
+    out[bootstrap_estimate::conger] = conger_kappa(rows, out);
+    out[bootstrap_estimate::cohen] = undefined_estimate(estimate_note::not_two_raters, df);
 }
 
 void too_many_raters(agreement_intervals& out, int raters) {
     out.raters = raters;
-    out.cohen = undefined_estimate(estimate_note::too_many_raters, out.df);
-    out.conger = undefined_estimate(estimate_note::too_many_raters, out.df);
+    out[bootstrap_estimate::cohen] = undefined_estimate(estimate_note::too_many_raters, out.df);
+    out[bootstrap_estimate::conger] = undefined_estimate(estimate_note::too_many_raters, out.df);
 }
 
 void raters_not_identified(agreement_intervals& out) {
     out.raters = 0;
-    out.cohen = undefined_estimate(estimate_note::raters_not_identified, out.df);
-    out.conger = undefined_estimate(estimate_note::raters_not_identified, out.df);
+    out[bootstrap_estimate::cohen] = undefined_estimate(estimate_note::raters_not_identified, out.df);
+    out[bootstrap_estimate::conger] = undefined_estimate(estimate_note::raters_not_identified, out.df);
 }
 
 per_rater_results per_rater(const rater_rows& f, bool with_pairs) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using enum bootstrap_estimate;  // the estimates of the list by name
+
 std::string section_of(const agreement_intervals& r, const std::vector<std::string>& labels = {},
                        benchmark_scale scale = benchmark_scale::none, const bootstrap_results* bootstrap = nullptr) {
     text_output out = memory_output();
@@ -88,18 +90,18 @@ TEST(IntervalSection, DashesAndTheirReasonsAsNumberedNotes) {
     r.category = {known(1, 0, 1, 1, 11, estimate_note::zero_width), value_only(0, estimate_note::unused_category, 11),
                   known(-0.25, 0.5, -1, 0.8754, 11), known(1, 0, 1, 1, 11, estimate_note::zero_width)};
     r.category_classic = {1, 0, -0.25, 1};
-    r.overall = known(0.5, 0.125, 0.2, 0.8, 11);
+    r[overall] = known(0.5, 0.125, 0.2, 0.8, 11);
     r.overall_classic = 0.5;
-    r.gwet_ac1 = known(0.6, 0.1, 0.4, 0.8, 11);
-    r.brennan_prediger = known(0.55, 0.1, 0.35, 0.75, 11);
-    r.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement, 11);
+    r[gwet_ac1] = known(0.6, 0.1, 0.4, 0.8, 11);
+    r[brennan_prediger] = known(0.55, 0.1, 0.35, 0.75, 11);
+    r[krippendorff_alpha] = undefined_estimate(estimate_note::no_chance_disagreement, 11);
     // Numbers of ratings that vary show Fleiss' kappa weighting subjects
     // equally; three raters, Conger's kappa.
-    r.percent_agreement = known(1, 0, 1, 1, 11, estimate_note::zero_width);
+    r[percent_agreement] = known(1, 0, 1, 1, 11, estimate_note::zero_width);
     r.ratings_vary = true;
-    r.fleiss_subject_weighted = known(0.45, 0.2, 0.01, 0.89, 11);
+    r[fleiss_subject_weighted] = known(0.45, 0.2, 0.01, 0.89, 11);
     r.raters = 3;
-    r.conger = value_only(0.3, estimate_note::too_few_subjects, 11);
+    r[conger] = value_only(0.3, estimate_note::too_few_subjects, 11);
     EXPECT_EQ(section_of(r),
               with_crlf("*** Confidence intervals ***\n"
                         "\n"
@@ -139,15 +141,15 @@ TEST(IntervalSection, LabelsCutToTheColumnAndTheClassicValuesNoted) {
     r.category = {known(-1.3e-5, 1.3e-5, -3.9e-5, 1.3e-5, 2999), below,
                   known(0.25, 0.1, 0.05, 0.45, 2999)};
     r.category_classic = {0.0013429, -25.51, 0.25};
-    r.overall = known(-1.3e-5, 1.3e-5, -3.9e-5, 1.3e-5, 2999);
+    r[overall] = known(-1.3e-5, 1.3e-5, -3.9e-5, 1.3e-5, 2999);
     r.overall_classic = -0.0004;
-    r.gwet_ac1 = known(0.6, 0.1, 0.4, 0.8, 2999);
-    r.brennan_prediger = known(0.55, 0.1, 0.35, 0.75, 2999);
-    r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 1999);
-    r.percent_agreement = known(0.7, 0.01, 0.68, 0.72, 2999);
+    r[gwet_ac1] = known(0.6, 0.1, 0.4, 0.8, 2999);
+    r[brennan_prediger] = known(0.55, 0.1, 0.35, 0.75, 2999);
+    r[krippendorff_alpha] = known(0.41, 0.11, 0.18, 0.64, 1999);
+    r[percent_agreement] = known(0.7, 0.01, 0.68, 0.72, 2999);
     // Two raters who rated 1500 subjects both: Cohen's degrees of freedom.
     r.raters = 2;
-    r.cohen = known(0.2, 0.05, 0.1, 0.3, 1499);
+    r[cohen] = known(0.2, 0.05, 0.1, 0.3, 1499);
     EXPECT_EQ(section_of(r, {"yes", "abcdefghijkl\xC3\xA9\xC3\xA9 beyond", "\x01tab\xFF"}),
               with_crlf("*** Confidence intervals ***\n"
                         "\n"
@@ -177,14 +179,14 @@ TEST(IntervalSection, TwoCategoriesLeaveOutTheCategoryLinesAndAlphaNamesItsOwnDe
     agreement_intervals r;
     r.df = 19;
     r.category = {known(0.4, 0.1, 0.2, 0.6, 19), known(0.4, 0.1, 0.2, 0.6, 19)};
-    r.overall = known(0.4, 0.1, 0.2, 0.6, 19);
+    r[overall] = known(0.4, 0.1, 0.2, 0.6, 19);
     r.overall_classic = 0.4006;  // 0.401 in the results section
-    r.gwet_ac1 = known(0.45, 0.1, 0.25, 0.65, 19);
-    r.brennan_prediger = known(0.42, 0.1, 0.22, 0.62, 19);
-    r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 16);
-    r.percent_agreement = known(0.75, 0.05, 0.65, 0.85, 19);
+    r[gwet_ac1] = known(0.45, 0.1, 0.25, 0.65, 19);
+    r[brennan_prediger] = known(0.42, 0.1, 0.22, 0.62, 19);
+    r[krippendorff_alpha] = known(0.41, 0.11, 0.18, 0.64, 16);
+    r[percent_agreement] = known(0.75, 0.05, 0.65, 0.85, 19);
     r.raters = 30;
-    r.cohen = undefined_estimate(estimate_note::too_many_raters, 19);
+    r[cohen] = undefined_estimate(estimate_note::too_many_raters, 19);
     EXPECT_EQ(section_of(r),
               with_crlf("*** Confidence intervals ***\n"
                         "\n"
@@ -214,14 +216,14 @@ TEST(IntervalSection, BenchmarkBandsAfterTheNotes) {
     agreement_intervals r;
     r.df = 9;
     r.category = {known(0.2, 0, 0.2, 0.2, 9, estimate_note::zero_width), known(0.2, 0, 0.2, 0.2, 9, estimate_note::zero_width)};
-    r.overall = known(0.2, 0, 0.2, 0.2, 9, estimate_note::zero_width);
+    r[overall] = known(0.2, 0, 0.2, 0.2, 9, estimate_note::zero_width);
     r.overall_classic = 0.2;
-    r.gwet_ac1 = known(0.21, 0, 0.21, 0.21, 9, estimate_note::zero_width);
-    r.brennan_prediger = value_only(0.9, estimate_note::too_few_subjects, 9);
-    r.krippendorff_alpha = undefined_estimate(estimate_note::no_chance_disagreement, 9);
-    r.percent_agreement = known(0.6, 0, 0.6, 0.6, 9, estimate_note::zero_width);
+    r[gwet_ac1] = known(0.21, 0, 0.21, 0.21, 9, estimate_note::zero_width);
+    r[brennan_prediger] = value_only(0.9, estimate_note::too_few_subjects, 9);
+    r[krippendorff_alpha] = undefined_estimate(estimate_note::no_chance_disagreement, 9);
+    r[percent_agreement] = known(0.6, 0, 0.6, 0.6, 9, estimate_note::zero_width);
     r.raters = 2;
-    r.cohen = known(-0.5, 0, -0.5, -0.5, 9, estimate_note::zero_width);
+    r[cohen] = known(-0.5, 0, -0.5, -0.5, 9, estimate_note::zero_width);
     const std::string text = section_of(r, {}, benchmark_scale::landis_koch);
     const std::string block =
         with_crlf("Benchmark bands of Landis and Koch: the band of the estimate, and the highest band whose probability,\n"
@@ -247,16 +249,16 @@ TEST(IntervalSection, BootstrapReasonsAsNumberedNotes) {
     agreement_intervals r;
     r.df = 19;
     r.category = {known(0.4, 0.1, 0.2, 0.6, 19), known(0.4, 0.1, 0.2, 0.6, 19)};
-    r.overall = known(0.4, 0.1, 0.2, 0.6, 19);
+    r[overall] = known(0.4, 0.1, 0.2, 0.6, 19);
     r.overall_classic = 0.4;
-    r.gwet_ac1 = known(0.45, 0.1, 0.25, 0.65, 19);
-    r.brennan_prediger = known(0.42, 0.1, 0.22, 0.62, 19);
-    r.krippendorff_alpha = known(0.41, 0.11, 0.18, 0.64, 19);
-    r.percent_agreement = known(0.75, 0.05, 0.65, 0.85, 19);
+    r[gwet_ac1] = known(0.45, 0.1, 0.25, 0.65, 19);
+    r[brennan_prediger] = known(0.42, 0.1, 0.22, 0.62, 19);
+    r[krippendorff_alpha] = known(0.41, 0.11, 0.18, 0.64, 19);
+    r[percent_agreement] = known(0.75, 0.05, 0.65, 0.85, 19);
     r.ratings_vary = true;
-    r.fleiss_subject_weighted = undefined_estimate(estimate_note::not_computable, 19);
+    r[fleiss_subject_weighted] = undefined_estimate(estimate_note::not_computable, 19);
     r.raters = 2;
-    r.cohen = known(0.2, 0.05, 0.1, 0.3, 19);
+    r[cohen] = known(0.2, 0.05, 0.1, 0.3, 19);
 
     using note = bootstrap_note;
     const auto percentile_only = [](double lower, double upper, note bca, std::int64_t left_out = 0) {
@@ -280,13 +282,13 @@ TEST(IntervalSection, BootstrapReasonsAsNumberedNotes) {
     b.seed = 7;
     b.rater_rows_resampled = true;
     b.category = {neither(note::none, 0), neither(note::none, 0)};
-    b.overall = percentile_only(0.3, 0.5, note::every_replicate_equal);
-    b.gwet_ac1 = neither(note::too_many_left_out, 60);
-    b.brennan_prediger = neither(note::too_few_for_level, 0);
-    b.krippendorff_alpha = percentile_only(0.2, 0.6, note::one_side_of_estimate);
-    b.percent_agreement = percentile_only(0.65, 0.85, note::leave_one_out_undefined, 3);
-    b.fleiss_subject_weighted = neither(note::estimate_undefined, 0);
-    b.cohen = percentile_only(0.1, 0.3, note::adjusted_limit_outside);
+    b[overall] = percentile_only(0.3, 0.5, note::every_replicate_equal);
+    b[gwet_ac1] = neither(note::too_many_left_out, 60);
+    b[brennan_prediger] = neither(note::too_few_for_level, 0);
+    b[krippendorff_alpha] = percentile_only(0.2, 0.6, note::one_side_of_estimate);
+    b[percent_agreement] = percentile_only(0.65, 0.85, note::leave_one_out_undefined, 3);
+    b[fleiss_subject_weighted] = neither(note::estimate_undefined, 0);
+    b[cohen] = percentile_only(0.1, 0.3, note::adjusted_limit_outside);
     EXPECT_EQ(section_of(r, {}, benchmark_scale::none, &b),
               with_crlf("*** Confidence intervals ***\n"
                         "\n"

@@ -147,9 +147,9 @@ TEST(ResultsJson, EachEstimateWithItsOwnBands) {
     at(r.category[0], 0.9);
     at(r.category[1], 0.5);
     at(r.category[2], -0.2);
-    at(r.overall, 0.3);
-    at(r.gwet_ac1, 0.1);
-    at(r.brennan_prediger, 0.5);
+    at(r[bootstrap_estimate::overall], 0.3);
+    at(r[bootstrap_estimate::gwet_ac1], 0.1);
+    at(r[bootstrap_estimate::brennan_prediger], 0.5);
     const estimate_bands bands = benchmark_estimates(benchmark_scale::landis_koch, r);
     const json_head head{"TITLE: t", "classic", 2, 4, 10, 4, {}, {}};
     const json doc = json::parse(results_json({"x.dat", "x.out", {}}, head, classic_figures(f.classic, 3), r,
@@ -260,7 +260,7 @@ TEST(ResultsJson, SeveralReasonsAreJoined) {
     EXPECT_EQ(o["ci"][1], 1);
     EXPECT_EQ(check_against_schema(f.text), "");
     agreement_intervals both = f.intervals;
-    both.overall = interval_estimate(-2, 0, 9, interval_factor(9, 95));
+    both[bootstrap_estimate::overall] = interval_estimate(-2, 0, 9, interval_factor(9, 95));
     const json doc = json::parse(classic_json(f.ctx, {"x.dat", "x.out", {}}, f.classic, both, {}));
     EXPECT_EQ(doc["overall"]["note"], "standard error 0, the interval has zero width; "
                                       "the estimate is below -1, the lower end is not clipped at -1");

@@ -24,6 +24,8 @@
 
 namespace {
 
+using enum bootstrap_estimate;  // the estimates of the list by name
+
 using rows_t = std::vector<std::vector<int>>;
 
 // Fleiss (1971), table 1: 30 patients, 6 psychiatrists, 5 diagnoses
@@ -84,20 +86,20 @@ TEST(KappaIntervals, FleissDiagnosesPublishedValues) {
     const double fleiss_kappas[] = {0.245, 0.245, 0.520, 0.471, 0.566};
     for (int j = 0; j < k; ++j) EXPECT_NEAR(c.classic.kappa[j], fleiss_kappas[j], 5e-4) << j;
     // The linearized standard error without the finite-population factor.
-    EXPECT_NEAR(c.intervals.overall.se, 0.0542, 5e-5);
-    EXPECT_NE(c.intervals.overall.se, c.classic.se0[k]);
-    EXPECT_EQ(c.intervals.overall.df, 29);
+    EXPECT_NEAR(c.intervals[overall].se, 0.0542, 5e-5);
+    EXPECT_NE(c.intervals[overall].se, c.classic.se0[k]);
+    EXPECT_EQ(c.intervals[overall].df, 29);
     // Centred on the kappa in double (the script's 0.430244520060), with
     // the stored float of the results section kept beside it.
-    EXPECT_NEAR(c.intervals.overall.value, 0.430244520060, 1e-12);
-    EXPECT_NE(c.intervals.overall.value, static_cast<double>(c.classic.kappa[k]));
+    EXPECT_NEAR(c.intervals[overall].value, 0.430244520060, 1e-12);
+    EXPECT_NE(c.intervals[overall].value, static_cast<double>(c.classic.kappa[k]));
     EXPECT_EQ(c.intervals.overall_classic, static_cast<double>(c.classic.kappa[k]));
 }
 
 TEST(KappaIntervals, FleissFirstFifteenSubjectsPublishedValues) {
     computed c;
     compute(c, rows_t(fleiss_diagnoses.begin(), fleiss_diagnoses.begin() + 15));
-    const estimate& e = c.intervals.overall;
+    const estimate& e = c.intervals[overall];
     EXPECT_NEAR(e.value, 0.414, 5e-4);
     EXPECT_NEAR(e.se, 0.0812, 5e-5);
     EXPECT_EQ(e.df, 14);
@@ -129,9 +131,9 @@ void expect_categories(const computed& c, const std::vector<category_case>& expe
 TEST(KappaIntervals, FleissDiagnosesPerCategory) {
     computed c;
     compute(c, fleiss_diagnoses);
-    EXPECT_NEAR(c.intervals.overall.se, 0.0541989355153, 1e-12);
-    EXPECT_NEAR(c.intervals.overall.lower, 0.319395250572, 1e-11);
-    EXPECT_NEAR(c.intervals.overall.upper, 0.541093789548, 1e-11);
+    EXPECT_NEAR(c.intervals[overall].se, 0.0541989355153, 1e-12);
+    EXPECT_NEAR(c.intervals[overall].lower, 0.319395250572, 1e-11);
+    EXPECT_NEAR(c.intervals[overall].upper, 0.541093789548, 1e-11);
     expect_categories(c, {{0.244755244755, 0.10526740653, 0.0294592245703, 0.46005126494},
                           {0.244755244755, 0.0985179560671, 0.0432634007246, 0.446247088786},
                           {0.52, 0.0724126108278, 0.371899581871, 0.668100418129},
@@ -142,7 +144,7 @@ TEST(KappaIntervals, FleissDiagnosesPerCategory) {
 TEST(KappaIntervals, UnequalNumbersOfRatings) {
     computed c;
     compute(c, two_or_three);
-    expect_estimate(c.intervals.overall, 0.522058823529, 0.186066067681, 0.10114813577, 0.942969511288, 1e-11,
+    expect_estimate(c.intervals[overall], 0.522058823529, 0.186066067681, 0.10114813577, 0.942969511288, 1e-11,
                     "overall");
     expect_categories(c, {{0.657696759259, 0.218453987955, 0.163519505665, 1},
                           {0.359848484848, 0.259193825314, -0.226488683639, 0.946185653335},
@@ -152,10 +154,10 @@ TEST(KappaIntervals, UnequalNumbersOfRatings) {
 TEST(KappaIntervals, UnequalNumbersWithOneRatingAndAnUnanimousCategory) {
     computed c;
     compute(c, krippendorff_units);
-    EXPECT_NEAR(c.intervals.overall.se, 0.148273707438, 1e-11);
-    EXPECT_NEAR(c.intervals.overall.value, 0.727434871906, 1e-11);
-    EXPECT_NEAR(c.intervals.overall.lower, 0.401086642203, 1e-11);
-    EXPECT_EQ(c.intervals.overall.upper, 1);
+    EXPECT_NEAR(c.intervals[overall].se, 0.148273707438, 1e-11);
+    EXPECT_NEAR(c.intervals[overall].value, 0.727434871906, 1e-11);
+    EXPECT_NEAR(c.intervals[overall].lower, 0.401086642203, 1e-11);
+    EXPECT_EQ(c.intervals[overall].upper, 1);
     // Category 5 is used by one unit only, unanimously: kappa 1, se 0.
     ASSERT_EQ(c.classic.kappa[4], 1.0f);
     const estimate& five = c.intervals.category[4];
@@ -175,9 +177,9 @@ TEST(KappaIntervals, TwoCategoriesGiveTheOverallErrorForEach) {
     computed c;
     compute(c, {{2, 0}, {2, 0}, {2, 0}, {1, 2}, {1, 1}, {0, 3}, {0, 2}, {3, 1}, {0, 2}, {1, 1}, {2, 1}});
     ASSERT_EQ(c.intervals.category.size(), 2u);
-    EXPECT_NEAR(c.intervals.category[0].se, c.intervals.overall.se, 1e-14);
-    EXPECT_NEAR(c.intervals.category[1].se, c.intervals.overall.se, 1e-14);
-    EXPECT_GT(c.intervals.overall.se, 0);
+    EXPECT_NEAR(c.intervals.category[0].se, c.intervals[overall].se, 1e-14);
+    EXPECT_NEAR(c.intervals.category[1].se, c.intervals[overall].se, 1e-14);
+    EXPECT_GT(c.intervals[overall].se, 0);
 }
 
 TEST(KappaIntervals, FullAgreementGivesZeroWidth) {
@@ -185,8 +187,8 @@ TEST(KappaIntervals, FullAgreementGivesZeroWidth) {
     compute(c, {{4, 0, 0}, {4, 0, 0}, {4, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 4, 0}, {0, 4, 0}, {0, 0, 4}, {0, 0, 4},
                 {0, 0, 4}});
     for (const estimate* e : {&c.intervals.category[0], &c.intervals.category[1], &c.intervals.category[2],
-                              &c.intervals.overall, &c.intervals.gwet_ac1, &c.intervals.brennan_prediger,
-                              &c.intervals.krippendorff_alpha}) {
+                              &c.intervals[overall], &c.intervals[gwet_ac1], &c.intervals[brennan_prediger],
+                              &c.intervals[krippendorff_alpha]}) {
         ASSERT_TRUE(e->has_se);
         EXPECT_EQ(e->value, 1);
         EXPECT_EQ(e->se, 0);
@@ -233,14 +235,14 @@ TEST(KappaIntervals, TwoCategoriesMarkTheOverallKappa) {
         compute(c, rows);
         EXPECT_EQ(c.intervals.category[1].few_subjects, marked) << rating_subjects;
         EXPECT_FALSE(c.intervals.category[0].few_subjects);
-        EXPECT_EQ(c.intervals.overall.few_subjects, marked) << rating_subjects;
+        EXPECT_EQ(c.intervals[overall].few_subjects, marked) << rating_subjects;
     }
 }
 
 TEST(KappaIntervals, IdenticalSubjectsGiveZeroWidthBelowChance) {
     computed c;
     compute(c, rows_t(10, {2, 2, 0}));
-    const estimate& e = c.intervals.overall;
+    const estimate& e = c.intervals[overall];
     ASSERT_TRUE(e.has_se);
     EXPECT_FLOAT_EQ(static_cast<float>(e.value), -1.0f / 3);
     EXPECT_EQ(e.se, 0);
@@ -249,9 +251,9 @@ TEST(KappaIntervals, IdenticalSubjectsGiveZeroWidthBelowChance) {
     EXPECT_EQ(e.upper, e.value);
     EXPECT_EQ(c.intervals.category[2].note, estimate_note::unused_category);
     // One distinct row: every standard error is exactly 0.
-    EXPECT_EQ(c.intervals.gwet_ac1.se, 0);
-    EXPECT_EQ(c.intervals.brennan_prediger.se, 0);
-    EXPECT_EQ(c.intervals.krippendorff_alpha.se, 0);
+    EXPECT_EQ(c.intervals[gwet_ac1].se, 0);
+    EXPECT_EQ(c.intervals[brennan_prediger].se, 0);
+    EXPECT_EQ(c.intervals[krippendorff_alpha].se, 0);
 }
 
 TEST(KappaIntervals, UnusedCategoryHasNoInterval) {
@@ -266,17 +268,17 @@ TEST(KappaIntervals, UnusedCategoryHasNoInterval) {
     EXPECT_TRUE(c.intervals.category[0].has_se);
     // The other two categories are the same table read both ways.
     EXPECT_NEAR(c.intervals.category[0].se, c.intervals.category[1].se, 1e-14);
-    EXPECT_NEAR(c.intervals.category[0].se, c.intervals.overall.se, 1e-14);
+    EXPECT_NEAR(c.intervals.category[0].se, c.intervals[overall].se, 1e-14);
 }
 
 TEST(KappaIntervals, LevelWidensTheInterval) {
     computed c90, c999;
     compute(c90, fleiss_diagnoses, 90);
     compute(c999, fleiss_diagnoses, 99.9);
-    const double centre = c90.intervals.overall.value;
+    const double centre = c90.intervals[overall].value;
     const double se = 0.0541989355153;
-    EXPECT_NEAR(c90.intervals.overall.upper - centre, 1.69912702653 * se, 1e-10);
-    EXPECT_NEAR(centre - c999.intervals.overall.lower, 3.65940501947 * se, 1e-10);
+    EXPECT_NEAR(c90.intervals[overall].upper - centre, 1.69912702653 * se, 1e-10);
+    EXPECT_NEAR(centre - c999.intervals[overall].lower, 3.65940501947 * se, 1e-10);
     EXPECT_EQ(c90.intervals.level, 90);
 }
 
@@ -288,19 +290,19 @@ TEST(OtherCoefficients, KrippendorffUnitsPublishedValues) {
     computed c;
     compute(c, krippendorff_units);
     const agreement_intervals& r = c.intervals;
-    expect_estimate(r.gwet_ac1, 0.77544, 0.14295, 0.461, 1, 5e-4, "AC1");
-    expect_estimate(r.brennan_prediger, 0.77273, 0.14472, 0.454, 1, 5e-4, "Brennan-Prediger");
-    EXPECT_NEAR(r.krippendorff_alpha.value, 0.743, 5e-4);
+    expect_estimate(r[gwet_ac1], 0.77544, 0.14295, 0.461, 1, 5e-4, "AC1");
+    expect_estimate(r[brennan_prediger], 0.77273, 0.14472, 0.454, 1, 5e-4, "Brennan-Prediger");
+    EXPECT_NEAR(r[krippendorff_alpha].value, 0.743, 5e-4);
     // pa.coeff.raw: 0.8181818 (s.e. 0.12561, interval 0.542 to 1);
     // fleiss.kappa.raw: 0.76117 (s.e. 0.15302, interval 0.424 to 1).
-    EXPECT_NEAR(r.percent_agreement.value, 0.8181818, 5e-8);
-    expect_estimate(r.percent_agreement, 0.8181818, 0.12561, 0.542, 1, 5e-4, "percent agreement");
-    expect_estimate(r.fleiss_subject_weighted, 0.76117, 0.15302, 0.424, 1, 5e-4, "Fleiss, subjects weighted");
-    EXPECT_EQ(r.percent_agreement.df, 11);
-    EXPECT_EQ(r.fleiss_subject_weighted.df, 11);
+    EXPECT_NEAR(r[percent_agreement].value, 0.8181818, 5e-8);
+    expect_estimate(r[percent_agreement], 0.8181818, 0.12561, 0.542, 1, 5e-4, "percent agreement");
+    expect_estimate(r[fleiss_subject_weighted], 0.76117, 0.15302, 0.424, 1, 5e-4, "Fleiss, subjects weighted");
+    EXPECT_EQ(r[percent_agreement].df, 11);
+    EXPECT_EQ(r[fleiss_subject_weighted].df, 11);
     EXPECT_TRUE(r.ratings_vary);
-    EXPECT_EQ(r.gwet_ac1.df, 11);
-    EXPECT_EQ(r.krippendorff_alpha.df, 10);  // the unit with one rating does not count
+    EXPECT_EQ(r[gwet_ac1].df, 11);
+    EXPECT_EQ(r[krippendorff_alpha].df, 10);  // the unit with one rating does not count
 }
 
 TEST(OtherCoefficients, ScriptValues) {
@@ -328,9 +330,9 @@ TEST(OtherCoefficients, ScriptValues) {
         computed c;
         compute(c, *k.rows);
         const agreement_intervals& r = c.intervals;
-        expect_estimate(r.gwet_ac1, k.ac1[0], k.ac1[1], k.ac1[2], k.ac1[3], 1e-11, "AC1");
-        expect_estimate(r.brennan_prediger, k.bp[0], k.bp[1], k.bp[2], k.bp[3], 1e-11, "Brennan-Prediger");
-        expect_estimate(r.krippendorff_alpha, k.alpha[0], k.alpha[1], k.alpha[2], k.alpha[3], 1e-11, "alpha");
+        expect_estimate(r[gwet_ac1], k.ac1[0], k.ac1[1], k.ac1[2], k.ac1[3], 1e-11, "AC1");
+        expect_estimate(r[brennan_prediger], k.bp[0], k.bp[1], k.bp[2], k.bp[3], 1e-11, "Brennan-Prediger");
+        expect_estimate(r[krippendorff_alpha], k.alpha[0], k.alpha[1], k.alpha[2], k.alpha[3], 1e-11, "alpha");
     }
 }
 
@@ -350,15 +352,15 @@ TEST(OtherCoefficients, SubjectWeightedScriptValues) {
         computed c;
         compute(c, *k.rows);
         const agreement_intervals& r = c.intervals;
-        ASSERT_TRUE(r.percent_agreement.has_se);
-        ASSERT_TRUE(r.fleiss_subject_weighted.has_se);
-        EXPECT_NEAR(r.percent_agreement.value, k.pa, 1e-12);
-        EXPECT_NEAR(r.percent_agreement.se, k.pa_se, 1e-12);
-        EXPECT_NEAR(r.fleiss_subject_weighted.value, k.fleiss, 1e-12);
-        EXPECT_NEAR(r.fleiss_subject_weighted.se, k.fleiss_se, 1e-12);
+        ASSERT_TRUE(r[percent_agreement].has_se);
+        ASSERT_TRUE(r[fleiss_subject_weighted].has_se);
+        EXPECT_NEAR(r[percent_agreement].value, k.pa, 1e-12);
+        EXPECT_NEAR(r[percent_agreement].se, k.pa_se, 1e-12);
+        EXPECT_NEAR(r[fleiss_subject_weighted].value, k.fleiss, 1e-12);
+        EXPECT_NEAR(r[fleiss_subject_weighted].se, k.fleiss_se, 1e-12);
         // Two or three ratings per subject: the two forms of Fleiss' kappa differ.
         EXPECT_TRUE(r.ratings_vary);
-        EXPECT_GT(std::fabs(r.fleiss_subject_weighted.value - r.overall.value), 1e-3);
+        EXPECT_GT(std::fabs(r[fleiss_subject_weighted].value - r[overall].value), 1e-3);
     }
 }
 
@@ -367,10 +369,10 @@ TEST(OtherCoefficients, SubjectWeightedFleissIsThePooledKappaWithEqualRatings) {
     compute(c, fleiss_diagnoses);
     const agreement_intervals& r = c.intervals;
     EXPECT_FALSE(r.ratings_vary);
-    ASSERT_TRUE(r.fleiss_subject_weighted.has_se);
-    EXPECT_NEAR(r.fleiss_subject_weighted.value, r.overall.value, 1e-12);
-    EXPECT_NEAR(r.fleiss_subject_weighted.se, r.overall.se, 1e-12);
-    EXPECT_EQ(r.fleiss_subject_weighted.df, 29);
+    ASSERT_TRUE(r[fleiss_subject_weighted].has_se);
+    EXPECT_NEAR(r[fleiss_subject_weighted].value, r[overall].value, 1e-12);
+    EXPECT_NEAR(r[fleiss_subject_weighted].se, r[overall].se, 1e-12);
+    EXPECT_EQ(r[fleiss_subject_weighted].df, 29);
 }
 
 TEST(OtherCoefficients, PercentAgreementIntervalStopsAtZero) {
@@ -378,7 +380,7 @@ TEST(OtherCoefficients, PercentAgreementIntervalStopsAtZero) {
     // freedom the interval reaches far below 0 and is clipped there.
     computed c;
     compute(c, {{1, 1}, {1, 1}, {2, 0}});
-    const estimate& pa = c.intervals.percent_agreement;
+    const estimate& pa = c.intervals[percent_agreement];
     ASSERT_TRUE(pa.has_se);
     EXPECT_NEAR(pa.value, 1.0 / 3, 1e-15);
     EXPECT_LT(pa.value - 4.302652729749 * pa.se, 0);  // t(2, 0.975)
@@ -395,15 +397,15 @@ TEST(OtherCoefficients, AlphaWithOneSubjectOfTwoRatings) {
     computed c;
     compute(c, {{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0},
                 {0, 0, 1}});
-    const estimate& a = c.intervals.krippendorff_alpha;
+    const estimate& a = c.intervals[krippendorff_alpha];
     ASSERT_TRUE(a.has_value);
     EXPECT_NEAR(a.value, 0, 1e-15);
     EXPECT_FALSE(a.has_se);
     EXPECT_EQ(a.note, estimate_note::too_few_subjects);
     EXPECT_EQ(a.df, 0);
-    EXPECT_TRUE(c.intervals.gwet_ac1.has_value);
-    EXPECT_FALSE(c.intervals.gwet_ac1.has_se);
-    EXPECT_EQ(c.intervals.gwet_ac1.df, 9);
+    EXPECT_TRUE(c.intervals[gwet_ac1].has_value);
+    EXPECT_FALSE(c.intervals[gwet_ac1].has_se);
+    EXPECT_EQ(c.intervals[gwet_ac1].df, 9);
 }
 
 TEST(OtherCoefficients, AlphaUndefinedWhenThePairedRatingsShareOneCategory) {
@@ -412,12 +414,12 @@ TEST(OtherCoefficients, AlphaUndefinedWhenThePairedRatingsShareOneCategory) {
     computed c;
     compute(c, {{2, 0, 0}, {3, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0},
                 {0, 0, 1}});
-    const estimate& a = c.intervals.krippendorff_alpha;
+    const estimate& a = c.intervals[krippendorff_alpha];
     EXPECT_FALSE(a.has_value);
     EXPECT_FALSE(a.has_se);
     EXPECT_EQ(a.note, estimate_note::no_chance_disagreement);
     EXPECT_EQ(a.df, 2);  // three subjects with two or more ratings
-    EXPECT_TRUE(c.intervals.overall.has_se);
+    EXPECT_TRUE(c.intervals[overall].has_se);
 }
 
 TEST(OtherCoefficients, AlphaMatchesKappaErrorWithEqualRatings) {
@@ -425,7 +427,7 @@ TEST(OtherCoefficients, AlphaMatchesKappaErrorWithEqualRatings) {
     // linearized values coincide.
     computed c;
     compute(c, fleiss_diagnoses);
-    EXPECT_NEAR(c.intervals.krippendorff_alpha.se, c.intervals.overall.se, 1e-14);
+    EXPECT_NEAR(c.intervals[krippendorff_alpha].se, c.intervals[overall].se, 1e-14);
 }
 
 // Tables given as distinct rows with their numbers of subjects, computed
@@ -496,9 +498,9 @@ TEST(ExtremeShares, StandardErrorsHoldToTheExactValues) {
     for (const share_case& c : share_cases) {
         const agreement_intervals r = intervals_of(c.groups);
         const std::string name = c.name;
-        ASSERT_TRUE(r.overall.has_se) << name;
-        expect_close(r.overall.value, c.kappa, name + " kappa");
-        expect_close(r.overall.se, c.kappa_se, name + " kappa s.e.");
+        ASSERT_TRUE(r[overall].has_se) << name;
+        expect_close(r[overall].value, c.kappa, name + " kappa");
+        expect_close(r[overall].se, c.kappa_se, name + " kappa s.e.");
         for (std::size_t j = 0; j < 2; ++j) {
             expect_close(r.category[j].value, c.kappa, name + " kappa_j");
             expect_close(r.category[j].se, c.kappa_se, name + " kappa_j s.e.");
@@ -506,16 +508,16 @@ TEST(ExtremeShares, StandardErrorsHoldToTheExactValues) {
         // The two categories' tables are one table read both ways.
         EXPECT_EQ(r.category[0].se, r.category[1].se) << name;
         EXPECT_EQ(r.category[0].value, r.category[1].value) << name;
-        expect_close(r.gwet_ac1.value, c.ac1, name + " AC1");
-        expect_close(r.gwet_ac1.se, c.ac1_se, name + " AC1 s.e.");
-        expect_close(r.brennan_prediger.se, c.bp_se, name + " Brennan-Prediger s.e.");
+        expect_close(r[gwet_ac1].value, c.ac1, name + " AC1");
+        expect_close(r[gwet_ac1].se, c.ac1_se, name + " AC1 s.e.");
+        expect_close(r[brennan_prediger].se, c.bp_se, name + " Brennan-Prediger s.e.");
         // Equal numbers of ratings: the subject-weighted Fleiss' kappa is the pooled one.
-        expect_close(r.fleiss_subject_weighted.value, c.kappa, name + " Fleiss, subjects weighted");
-        expect_close(r.fleiss_subject_weighted.se, c.kappa_se, name + " Fleiss, subjects weighted s.e.");
-        expect_close(r.krippendorff_alpha.value, c.alpha, name + " alpha");
-        expect_close(r.krippendorff_alpha.se, c.alpha_se, name + " alpha s.e.");
-        for (const estimate* e : {&r.overall, &r.category[0], &r.gwet_ac1, &r.brennan_prediger,
-                                  &r.krippendorff_alpha}) {
+        expect_close(r[fleiss_subject_weighted].value, c.kappa, name + " Fleiss, subjects weighted");
+        expect_close(r[fleiss_subject_weighted].se, c.kappa_se, name + " Fleiss, subjects weighted s.e.");
+        expect_close(r[krippendorff_alpha].value, c.alpha, name + " alpha");
+        expect_close(r[krippendorff_alpha].se, c.alpha_se, name + " alpha s.e.");
+        for (const estimate* e : {&r[overall], &r.category[0], &r[gwet_ac1], &r[brennan_prediger],
+                                  &r[krippendorff_alpha]}) {
             EXPECT_GT(e->se, 0) << name;
             EXPECT_EQ(e->note, estimate_note::none) << name;
             EXPECT_LE(e->lower, e->value) << name;
@@ -558,10 +560,10 @@ TEST(ExtremeShares, TheOrderOfTheSubjectsChangesNoBit) {
     kappa_intervals(b, classic, 95, y);
     other_coefficients(a, x);
     other_coefficients(b, y);
-    EXPECT_EQ(x.overall.se, y.overall.se);
+    EXPECT_EQ(x[overall].se, y[overall].se);
     EXPECT_EQ(x.category[1].se, y.category[1].se);
-    EXPECT_EQ(x.gwet_ac1.se, y.gwet_ac1.se);
-    EXPECT_EQ(x.krippendorff_alpha.se, y.krippendorff_alpha.se);
+    EXPECT_EQ(x[gwet_ac1].se, y[gwet_ac1].se);
+    EXPECT_EQ(x[krippendorff_alpha].se, y[krippendorff_alpha].se);
 }
 
 // Where the exact standard error is 0 it is exactly 0, and where it is
@@ -583,7 +585,7 @@ TEST(ExactZeros, EveryRule) {
     };
     for (const zero_case& c : cases) {
         const agreement_intervals r = intervals_of(c.groups);
-        for (const estimate* e : {&r.overall, &r.category[0], &r.krippendorff_alpha}) {
+        for (const estimate* e : {&r[overall], &r.category[0], &r[krippendorff_alpha]}) {
             ASSERT_TRUE(e->has_se) << c.name;
             EXPECT_EQ(e->se == 0, c.kappa_zero) << c.name;
             if (c.kappa_zero) {
@@ -592,8 +594,8 @@ TEST(ExactZeros, EveryRule) {
                 EXPECT_EQ(e->upper, e->value) << c.name;
             }
         }
-        for (const estimate* e : {&r.gwet_ac1, &r.brennan_prediger, &r.percent_agreement,
-                                  &r.fleiss_subject_weighted}) {
+        for (const estimate* e : {&r[gwet_ac1], &r[brennan_prediger], &r[percent_agreement],
+                                  &r[fleiss_subject_weighted]}) {
             ASSERT_TRUE(e->has_se) << c.name;
             if (c.gwet_zero) {
                 EXPECT_EQ(e->se, 0) << c.name;
@@ -606,45 +608,45 @@ TEST(ExactZeros, EveryRule) {
     }
     // Ten subjects (4, 1, 0): kappa -0.25 exactly as in double, AC1 11/21.
     const agreement_intervals alike = intervals_of(cases[0].groups);
-    EXPECT_EQ(alike.overall.value, -0.25);
-    EXPECT_EQ(alike.overall.upper, -0.25);
-    expect_close(alike.gwet_ac1.value, 0.523809523809524, "AC1");
-    expect_close(alike.krippendorff_alpha.value, -0.225, "alpha");
+    EXPECT_EQ(alike[overall].value, -0.25);
+    EXPECT_EQ(alike[overall].upper, -0.25);
+    expect_close(alike[gwet_ac1].value, 0.523809523809524, "AC1");
+    expect_close(alike[krippendorff_alpha].value, -0.225, "alpha");
 }
 
 TEST(Edges, OneSubjectWithTwoRatingsLeavesNoStandardError) {
     // One subject rated (1, 2), nine with one rating: values, but no s.e.
     const agreement_intervals r = intervals_of({{{1, 1}, 1}, {{1, 0}, 4}, {{0, 1}, 5}});
-    for (const estimate* e : {&r.overall, &r.category[0], &r.category[1], &r.gwet_ac1, &r.brennan_prediger,
-                              &r.percent_agreement, &r.fleiss_subject_weighted}) {
+    for (const estimate* e : {&r[overall], &r.category[0], &r.category[1], &r[gwet_ac1], &r[brennan_prediger],
+                              &r[percent_agreement], &r[fleiss_subject_weighted]}) {
         EXPECT_TRUE(e->has_value);
         EXPECT_FALSE(e->has_se);
         EXPECT_EQ(e->note, estimate_note::too_few_subjects);
         EXPECT_EQ(e->df, 9);
     }
-    expect_close(r.overall.value, -1.01666666666667, "kappa");
-    expect_close(r.gwet_ac1.value, -0.980198019801980, "AC1");
-    EXPECT_FALSE(r.krippendorff_alpha.has_se);
-    EXPECT_EQ(r.krippendorff_alpha.df, 0);
+    expect_close(r[overall].value, -1.01666666666667, "kappa");
+    expect_close(r[gwet_ac1].value, -0.980198019801980, "AC1");
+    EXPECT_FALSE(r[krippendorff_alpha].has_se);
+    EXPECT_EQ(r[krippendorff_alpha].df, 0);
 }
 
 TEST(Edges, AlphaKeepsItsDegreesOfFreedomWhenUndefined) {
     // Ten subjects with two ratings, all in category 1; five single ratings.
     const agreement_intervals r = intervals_of({{{2, 0}, 10}, {{0, 1}, 5}});
-    EXPECT_FALSE(r.krippendorff_alpha.has_value);
-    EXPECT_EQ(r.krippendorff_alpha.note, estimate_note::no_chance_disagreement);
-    EXPECT_EQ(r.krippendorff_alpha.df, 9);
-    EXPECT_EQ(r.overall.df, 14);
-    expect_close(r.gwet_ac1.se, 0.188982236504614, "AC1 s.e.");
+    EXPECT_FALSE(r[krippendorff_alpha].has_value);
+    EXPECT_EQ(r[krippendorff_alpha].note, estimate_note::no_chance_disagreement);
+    EXPECT_EQ(r[krippendorff_alpha].df, 9);
+    EXPECT_EQ(r[overall].df, 14);
+    expect_close(r[gwet_ac1].se, 0.188982236504614, "AC1 s.e.");
     // Fleiss' shares count the single ratings: pi = (2/3, 1/3), kappa 1.
     // Percent agreement 1, its s.e. by hand: the ten paired terms
     // (15 / 10) x 1, the five single ones 0, centred on 1:
     // sqrt((10 x 0.25 + 5 x 1) / (15 x 14)) = sqrt(1 / 28); Fleiss' terms
     // are the same (1 - kappa = 0).
-    expect_close(r.fleiss_subject_weighted.value, 1, "Fleiss, subjects weighted");
-    expect_close(r.fleiss_subject_weighted.se, std::sqrt(1.0 / 28), "Fleiss, subjects weighted s.e.");
-    EXPECT_EQ(r.percent_agreement.value, 1);
-    expect_close(r.percent_agreement.se, std::sqrt(1.0 / 28), "percent agreement s.e.");
+    expect_close(r[fleiss_subject_weighted].value, 1, "Fleiss, subjects weighted");
+    expect_close(r[fleiss_subject_weighted].se, std::sqrt(1.0 / 28), "Fleiss, subjects weighted s.e.");
+    EXPECT_EQ(r[percent_agreement].value, 1);
+    expect_close(r[percent_agreement].se, std::sqrt(1.0 / 28), "percent agreement s.e.");
     EXPECT_TRUE(r.ratings_vary);
 }
 
@@ -652,29 +654,29 @@ TEST(Edges, SubjectWeightedFleissUndefinedWhenEveryRatingSharesOneCategory) {
     // Every rating in category 1: pe = 1 for Fleiss' kappa; percent
     // agreement is 1, and its s.e. as above sqrt(1 / 28).
     const agreement_intervals r = intervals_of({{{2, 0}, 10}, {{1, 0}, 5}});
-    EXPECT_FALSE(r.fleiss_subject_weighted.has_value);
-    EXPECT_FALSE(r.fleiss_subject_weighted.has_se);
-    EXPECT_EQ(r.fleiss_subject_weighted.note, estimate_note::no_chance_disagreement);
-    EXPECT_EQ(r.fleiss_subject_weighted.df, 14);
-    EXPECT_EQ(r.percent_agreement.value, 1);
-    expect_close(r.percent_agreement.se, std::sqrt(1.0 / 28), "percent agreement s.e.");
+    EXPECT_FALSE(r[fleiss_subject_weighted].has_value);
+    EXPECT_FALSE(r[fleiss_subject_weighted].has_se);
+    EXPECT_EQ(r[fleiss_subject_weighted].note, estimate_note::no_chance_disagreement);
+    EXPECT_EQ(r[fleiss_subject_weighted].df, 14);
+    EXPECT_EQ(r[percent_agreement].value, 1);
+    expect_close(r[percent_agreement].se, std::sqrt(1.0 / 28), "percent agreement s.e.");
 }
 
 TEST(Edges, AKappaBelowMinusOneStaysInItsInterval) {
     // 100 single ratings in category 1 and two subjects rated (1, 2).
     const agreement_intervals r = intervals_of({{{1, 0}, 100}, {{1, 1}, 2}});
-    expect_close(r.overall.value, -25.5098039215686, "kappa");
-    expect_close(r.overall.se, 17.9348393754780, "s.e.");
-    expect_close(r.overall.lower, -61.0877008237334, "lower");
-    EXPECT_EQ(r.overall.upper, 1);
-    EXPECT_TRUE(r.overall.unclipped_lower);
+    expect_close(r[overall].value, -25.5098039215686, "kappa");
+    expect_close(r[overall].se, 17.9348393754780, "s.e.");
+    expect_close(r[overall].lower, -61.0877008237334, "lower");
+    EXPECT_EQ(r[overall].upper, 1);
+    EXPECT_TRUE(r[overall].unclipped_lower);
     EXPECT_TRUE(r.category[0].unclipped_lower);
     // Brennan-Prediger is -1 exactly: clipped, not marked.
-    EXPECT_EQ(r.brennan_prediger.value, -1);
-    EXPECT_EQ(r.brennan_prediger.lower, -1);
-    EXPECT_FALSE(r.brennan_prediger.unclipped_lower);
-    expect_close(r.brennan_prediger.se, 0.703597544730292, "Brennan-Prediger s.e.");
-    expect_close(r.gwet_ac1.se, 0.0279976930774397, "AC1 s.e.");
+    EXPECT_EQ(r[brennan_prediger].value, -1);
+    EXPECT_EQ(r[brennan_prediger].lower, -1);
+    EXPECT_FALSE(r[brennan_prediger].unclipped_lower);
+    expect_close(r[brennan_prediger].se, 0.703597544730292, "Brennan-Prediger s.e.");
+    expect_close(r[gwet_ac1].se, 0.0279976930774397, "AC1 s.e.");
 }
 
 }  // namespace

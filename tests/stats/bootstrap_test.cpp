@@ -29,6 +29,8 @@
 
 namespace {
 
+using enum bootstrap_estimate;  // the estimates of the list by name
+
 constexpr int categories = 3;
 constexpr int n_raters = 3;
 constexpr std::size_t rare = 2;  // category 3: one rating in the table
@@ -78,8 +80,8 @@ std::vector<std::uint64_t> bits_of(const bootstrap_results& r) {
         all.insert(all.end(), b.begin(), b.end());
     };
     for (const bootstrap_intervals& c : r.category) add(c);
-    for (const bootstrap_intervals* i : {&r.overall, &r.gwet_ac1, &r.brennan_prediger, &r.krippendorff_alpha,
-                                         &r.percent_agreement, &r.fleiss_subject_weighted, &r.cohen, &r.conger}) {
+    for (const bootstrap_intervals* i : {&r[overall], &r[gwet_ac1], &r[brennan_prediger], &r[krippendorff_alpha],
+                                         &r[percent_agreement], &r[fleiss_subject_weighted], &r[cohen], &r[conger]}) {
         add(*i);
     }
     return all;
@@ -94,8 +96,8 @@ TEST(SubjectBootstrap, SameSettingsSameBits) {
         const bootstrap_results a = subject_bootstrap(counts, r, full, settings);
         const bootstrap_results b = subject_bootstrap(counts, r, full, settings);
         EXPECT_EQ(bits_of(a), bits_of(b));
-        EXPECT_TRUE(a.overall.has_percentile);
-        EXPECT_TRUE(a.overall.has_bca);
+        EXPECT_TRUE(a[overall].has_percentile);
+        EXPECT_TRUE(a[overall].has_bca);
     }
 }
 
@@ -147,11 +149,11 @@ TEST(SubjectBootstrap, PercentileOfOverallKappaAsReference) {
         const bootstrap_results got = subject_bootstrap(counts, r, full, {c.replicates, c.seed, c.level});
         EXPECT_EQ(got.rater_rows_resampled, c.by_raters) << c.name;
         EXPECT_EQ(got.resampled_rows, c.by_raters ? raters.rows.size() : counts.rows.size()) << c.name;
-        EXPECT_EQ(got.overall.kept, c.kept) << c.name;
-        EXPECT_EQ(got.overall.left_out, c.replicates - c.kept) << c.name;
-        ASSERT_TRUE(got.overall.has_percentile) << c.name;
-        EXPECT_NEAR(got.overall.percentile_lower, c.lower, 1e-12) << c.name;
-        EXPECT_NEAR(got.overall.percentile_upper, c.upper, 1e-12) << c.name;
+        EXPECT_EQ(got[overall].kept, c.kept) << c.name;
+        EXPECT_EQ(got[overall].left_out, c.replicates - c.kept) << c.name;
+        ASSERT_TRUE(got[overall].has_percentile) << c.name;
+        EXPECT_NEAR(got[overall].percentile_lower, c.lower, 1e-12) << c.name;
+        EXPECT_NEAR(got[overall].percentile_upper, c.upper, 1e-12) << c.name;
         // A replicate that misses the rare category has no kappa for it.
         EXPECT_GT(c.rare_left_out, 0) << c.name;
         EXPECT_EQ(got.category[rare].left_out, c.rare_left_out) << c.name;
@@ -293,13 +295,13 @@ TEST(SubjectBootstrap, RaterCoefficientsOnlyWithRaters) {
     const folded_rows counts = table_counts();
     const rater_rows raters = table_raters();
     const bootstrap_results without = subject_bootstrap(counts, nullptr, table_intervals(counts, nullptr, 90), {100, 5, 90});
-    EXPECT_EQ(without.conger.percentile_note, bootstrap_note::estimate_undefined);
-    EXPECT_EQ(without.cohen.percentile_note, bootstrap_note::estimate_undefined);
+    EXPECT_EQ(without[conger].percentile_note, bootstrap_note::estimate_undefined);
+    EXPECT_EQ(without[cohen].percentile_note, bootstrap_note::estimate_undefined);
     const bootstrap_results with = subject_bootstrap(counts, &raters, table_intervals(counts, &raters, 90), {100, 5, 90});
     // Three raters: Conger's kappa, in every replicate; no Cohen's kappa.
-    EXPECT_EQ(with.conger.kept, 100);
-    EXPECT_TRUE(with.conger.has_percentile);
-    EXPECT_EQ(with.cohen.percentile_note, bootstrap_note::estimate_undefined);
+    EXPECT_EQ(with[conger].kept, 100);
+    EXPECT_TRUE(with[conger].has_percentile);
+    EXPECT_EQ(with[cohen].percentile_note, bootstrap_note::estimate_undefined);
 }
 
 // The categories' kappas that the run does not show (two categories
@@ -342,7 +344,7 @@ TEST(SubjectBootstrap, MoreThanTwentyFiveRatersResampleTheCounts) {
     EXPECT_FALSE(with.rater_rows_resampled);
     EXPECT_EQ(with.resampled_rows, counts.rows.size());
     EXPECT_EQ(bits_of(with), bits_of(without));
-    EXPECT_EQ(with.conger.percentile_note, bootstrap_note::estimate_undefined);
+    EXPECT_EQ(with[conger].percentile_note, bootstrap_note::estimate_undefined);
 }
 
 // A kappa of a category that holds no rating, or every rating, is 0 / 0:
@@ -384,9 +386,9 @@ TEST(SubjectBootstrap, JackknifeOverManyRows) {
     const folded_rows counts = fold_rows(rows, 2);
     ASSERT_GT(counts.rows.size(), 2000u);
     const bootstrap_results got = subject_bootstrap(counts, nullptr, table_intervals(counts, nullptr, 80), {20, 3, 80});
-    EXPECT_TRUE(got.overall.has_constants);  // the jackknife's acceleration was reached
-    EXPECT_TRUE(got.overall.has_percentile);
-    EXPECT_TRUE(got.overall.has_bca) << bootstrap_note_text(got.overall.bca_note);
+    EXPECT_TRUE(got[overall].has_constants);  // the jackknife's acceleration was reached
+    EXPECT_TRUE(got[overall].has_percentile);
+    EXPECT_TRUE(got[overall].has_bca) << bootstrap_note_text(got[overall].bca_note);
     const bootstrap_values values = bootstrap_replicates(counts, nullptr, {1, 3, 80});
     ASSERT_EQ(values.leave_one_out.times.size(), counts.rows.size());
     std::vector<std::int64_t> times;

@@ -28,6 +28,8 @@
 
 namespace {
 
+using enum bootstrap_estimate;  // the estimates of the list by name
+
 using groups_t = std::vector<std::pair<std::vector<std::int32_t>, std::int64_t>>;
 
 groups_t single(const std::vector<std::vector<std::int32_t>>& rows) {
@@ -234,12 +236,12 @@ TEST(DirectKappa, OtherStatisticsOfHugeMultiplicitiesStayExact) {
     agreement_intervals out;
     kappa_intervals(f, std::span<const double>(direct.kappa), 95, out);
     other_coefficients(f, out);
-    expect_relative(out.overall.value, 0.23224495406474002, 1e-12, "kappa");
+    expect_relative(out[overall].value, 0.23224495406474002, 1e-12, "kappa");
     expect_relative(out.category[0].value, 0.48414795732904581, 1e-12, "kappa_1");
     expect_relative(out.category[1].value, -0.15840161648815843, 1e-12, "kappa_2");
-    expect_relative(out.krippendorff_alpha.value, 0.24633714823062261, 1e-12, "alpha");
-    expect_relative(out.gwet_ac1.value, 0.32802622971105705, 1e-12, "AC1");
-    expect_relative(out.brennan_prediger.value, 0.3172302747557586, 1e-12, "Brennan-Prediger");
+    expect_relative(out[krippendorff_alpha].value, 0.24633714823062261, 1e-12, "alpha");
+    expect_relative(out[gwet_ac1].value, 0.32802622971105705, 1e-12, "AC1");
+    expect_relative(out[brennan_prediger].value, 0.3172302747557586, 1e-12, "Brennan-Prediger");
     EXPECT_EQ(out.ratings, 41197530818);
 }
 
@@ -309,19 +311,19 @@ TEST(DirectKappa, EveryFigureAtTheEdgesOfTheRange) {
         kappa_intervals(f, std::span<const double>(r.kappa), 95, out);
         other_coefficients(f, out);
         EXPECT_EQ(out.df, c.df) << name;
-        EXPECT_EQ(out.overall.df, c.df) << name;
+        EXPECT_EQ(out[overall].df, c.df) << name;
         EXPECT_TRUE(std::isfinite(out.t) && out.t > 1.959 && out.t < 4.31) << name << " t " << out.t;
-        expect_exact(out.overall.value, out.overall.has_value, c.kappa, name + " kappa (intervals)");
-        expect_exact(out.overall.se, out.overall.has_se, c.kappa_se, name + " kappa's s.e.");
+        expect_exact(out[overall].value, out[overall].has_value, c.kappa, name + " kappa (intervals)");
+        expect_exact(out[overall].se, out[overall].has_se, c.kappa_se, name + " kappa's s.e.");
         for (std::size_t j = 0; j < q; ++j) {
             const std::string what = name + " kappa_" + std::to_string(j + 1) + "'s s.e.";
             expect_exact(out.category[j].se, out.category[j].has_se, c.category_se[j], what);
         }
-        expect_exact(out.gwet_ac1.value, out.gwet_ac1.has_value, c.ac1, name + " AC1");
-        expect_exact(out.brennan_prediger.value, out.brennan_prediger.has_value, c.brennan_prediger,
+        expect_exact(out[gwet_ac1].value, out[gwet_ac1].has_value, c.ac1, name + " AC1");
+        expect_exact(out[brennan_prediger].value, out[brennan_prediger].has_value, c.brennan_prediger,
                      name + " Brennan-Prediger");
-        expect_exact(out.krippendorff_alpha.value, out.krippendorff_alpha.has_value, c.alpha, name + " alpha");
-        expect_exact(out.krippendorff_alpha.se, out.krippendorff_alpha.has_se, c.alpha_se, name + " alpha's s.e.");
+        expect_exact(out[krippendorff_alpha].value, out[krippendorff_alpha].has_value, c.alpha, name + " alpha");
+        expect_exact(out[krippendorff_alpha].se, out[krippendorff_alpha].has_se, c.alpha_se, name + " alpha's s.e.");
     }
 }
 
@@ -347,8 +349,8 @@ TEST(KappaIntervalsOverShownKappas, AsTheClassicValuesGive) {
             EXPECT_EQ(x->category[j].lower, a.category[j].lower) << j;
             EXPECT_EQ(x->category[j].upper, a.category[j].upper) << j;
         }
-        EXPECT_EQ(x->overall.value, a.overall.value);
-        EXPECT_EQ(x->overall.se, a.overall.se);
+        EXPECT_EQ((*x)[overall].value, a[overall].value);
+        EXPECT_EQ((*x)[overall].se, a[overall].se);
     }
     EXPECT_EQ(b.category_classic, a.category_classic);
     EXPECT_EQ(b.overall_classic, a.overall_classic);

@@ -69,11 +69,8 @@ std::uint64_t bits(double v) {
     return b;
 }
 
-const char* const estimate_names[] = {"overall", "AC1", "Brennan-Prediger", "alpha", "percent agreement",
-                                      "Fleiss subject-weighted", "Cohen", "Conger"};
-
 std::string name_of(std::size_t e, std::size_t k) {
-    return e < k ? "kappa of category " + std::to_string(e + 1) : estimate_names[e - k];
+    return e < k ? "kappa of category " + std::to_string(e + 1) : std::string(estimate_list[e - k].line_name);
 }
 
 // How often each estimate was defined and undefined in the comparisons,
@@ -97,6 +94,14 @@ void expect_same(const std::vector<std::optional<double>>& got, const std::vecto
                 << what << ", " << name_of(e, k) << ": " << *got[e] << " against " << *expected[e];
         }
     }
+}
+
+// The jackknife of every estimate of the table last summed, `k` categories.
+leave_one_out_values jackknife_of_all(const point_estimates& sums, const std::vector<std::size_t>& count_row,
+                                      std::size_t k) {
+    leave_one_out_values out;
+    sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), out);
+    return out;
 }
 
 // Within 1e-12 (relative beyond 1), or both undefined.
@@ -144,8 +149,7 @@ void compare(const table& t, bool by_raters, const std::vector<std::int64_t>& ot
 
     const std::vector<std::int64_t> resampled = by_raters ? rater_times : count_times;
     // The jackknife of every estimate at once, stored sparsely.
-    leave_one_out_values jackknife;
-    sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), jackknife);
+    const leave_one_out_values jackknife = jackknife_of_all(sums, count_row, k);
     ASSERT_EQ(jackknife.times, resampled) << what;
     for (std::size_t i = 0; i < resampled.size(); ++i) {
         std::vector<std::int64_t> fewer = resampled;
@@ -222,8 +226,8 @@ TEST(PointEstimates, RandomTablesAsTheWholeFunctions) {
     ASSERT_EQ(tables, 1500);
     // Each estimate was compared both defined and undefined.
     for (std::size_t e = 0; e < estimates_after_categories; ++e) {
-        EXPECT_GT(seen.defined[e], 100) << estimate_names[e];
-        EXPECT_GT(seen.undefined[e], 10) << estimate_names[e];
+        EXPECT_GT(seen.defined[e], 100) << estimate_list[e].line_name;
+        EXPECT_GT(seen.undefined[e], 10) << estimate_list[e].line_name;
     }
 }
 
@@ -271,7 +275,9 @@ TEST(PointEstimates, DegenerateTablesAsTheWholeFunctions) {
         }
     }
     // The undefined values of these tables.
-    for (std::size_t e = 0; e < estimates_after_categories; ++e) EXPECT_GT(seen.undefined[e], 0) << estimate_names[e];
+    for (std::size_t e = 0; e < estimates_after_categories; ++e) {
+        EXPECT_GT(seen.undefined[e], 0) << estimate_list[e].line_name;
+    }
 }
 
 // Those of the degenerate tables whose rules are met by the values
@@ -344,6 +350,44 @@ TEST(PointEstimates, AResampleOfMoreRatingsThan64BitsHoldHasNoValues) {
     for (std::size_t e = 0; e < got.size(); ++e) EXPECT_FALSE(got[e].has_value()) << name_of(e, 2);
 }
 
+// An estimate kept alone has the jackknife values it has among all of them
+// (each forms from sums that others may share, or from the others), and
+// those not kept are not stored.
+TEST(PointEstimates, JackknifeOfOneEstimateAsAmongAll) {
+    std::mt19937_64 g(4242u);
+    int compared = 0;
+    for (int n = 0; n < 60; ++n) {
+        const table t = random_table(g);
+        const bool by_raters = n % 2 == 0;
+        const folded_rows counts = counts_of(t);
+        const rater_rows raters = raters_of(t);
+        const std::size_t k = static_cast<std::size_t>(t.categories);
+        const std::vector<std::size_t> count_row =
+            by_raters ? count_rows_of(counts, raters) : std::vector<std::size_t>();
+        point_estimates sums(counts, by_raters ? &raters : nullptr);
+        sums.sum_rows(times_of(counts), times_of(raters));
+        const leave_one_out_values all = jackknife_of_all(sums, count_row, k);
+        for (std::size_t e = 0; e < estimates_after_categories; ++e) {
+            std::vector<bool> kept(k + estimates_after_categories, false);
+            kept[k + e] = true;
+            leave_one_out_values alone;
+            sums.jackknife(count_row, kept, alone);
+            const std::string what = "table " + std::to_string(n) + ", " + name_of(k + e, k);
+            ASSERT_EQ(alone.after[e].size(), all.after[e].size()) << what;
+            for (std::size_t i = 0; i < all.after[e].size(); ++i) {
+                EXPECT_EQ(bits(alone.after[e][i]), bits(all.after[e][i])) << what << ", row " << i;
+                if (!std::isnan(all.after[e][i])) ++compared;
+            }
+            for (std::size_t other = 0; other < estimates_after_categories; ++other) {
+                if (other != e) {
+                    EXPECT_TRUE(alone.after[other].empty()) << what << ", " << name_of(k + other, k);
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
 // The leave-one-out values of tables of many distinct rows, by counts
 // and by raters, against the whole functions.
 TEST(PointEstimates, LeaveOneOutOfManyRows) {
@@ -388,7 +432,9 @@ TEST(PointEstimates, LeaveOneOutOverManyCategories) {
         compare(t, n % 2 == 1 || n == 0, {}, "many categories " + std::to_string(n), seen);
         if (testing::Test::HasFatalFailure()) return;
     }
-    for (std::size_t e = 0; e < estimates_after_categories; ++e) EXPECT_GT(seen.defined[e], 100) << estimate_names[e];
+    for (std::size_t e = 0; e < estimates_after_categories; ++e) {
+        EXPECT_GT(seen.defined[e], 100) << estimate_list[e].line_name;
+    }
 }
 
 // Past many_category_rows the jackknife sums AC1's, Fleiss' and Conger's
@@ -421,8 +467,7 @@ TEST(PointEstimates, JackknifeOverManyCategoriesTimesRows) {
             by_raters ? count_rows_of(counts, raters) : std::vector<std::size_t>();
         point_estimates sums(counts, by_raters ? &raters : nullptr);
         sums.sum_rows(times_of(counts), times_of(raters));
-        leave_one_out_values jackknife;
-        sums.jackknife(count_row, std::vector<bool>(k + estimates_after_categories, true), jackknife);
+        const leave_one_out_values jackknife = jackknife_of_all(sums, count_row, k);
         tally seen;
         std::vector<std::optional<double>> expected;
         for (std::size_t i = 0; i < rows; i += 7) {
@@ -436,7 +481,7 @@ TEST(PointEstimates, JackknifeOverManyCategoriesTimesRows) {
             seen.count(expected, k);
         }
         for (const bootstrap_estimate e : {bootstrap_estimate::gwet_ac1, bootstrap_estimate::fleiss_subject_weighted}) {
-            EXPECT_GT(seen.defined[static_cast<std::size_t>(e)], 500) << what << ", " << estimate_names[static_cast<std::size_t>(e)];
+            EXPECT_GT(seen.defined[listed_place(e)], 500) << what << ", " << estimate_list[listed_place(e)].line_name;
         }
         if (by_raters) {
             EXPECT_GT(seen.defined[static_cast<std::size_t>(bootstrap_estimate::conger)], 500) << what;

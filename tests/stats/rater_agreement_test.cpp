@@ -33,6 +33,8 @@
 
 namespace {
 
+using enum bootstrap_estimate;  // the estimates of the list by name
+
 // A table of tests/stats/raters: one subject a line, one field per rater,
 // the category's number or nothing.
 struct code_table {
@@ -79,26 +81,26 @@ constexpr double close = 1e-9;
 TEST(RaterKappas, CohenAsStatsmodels) {
     const agreement_intervals out = kappas_of(rows_of(read_table("cohen70.csv"), 3));
     EXPECT_EQ(out.raters, 2);
-    ASSERT_TRUE(out.cohen.has_value);
-    ASSERT_TRUE(out.cohen.has_se);
-    EXPECT_NEAR(out.cohen.value, 0.5030864197530863, close);
-    EXPECT_NEAR(out.cohen.se, 0.08479806072568388, close);
-    EXPECT_EQ(out.cohen.df, 69);
+    ASSERT_TRUE(out[cohen].has_value);
+    ASSERT_TRUE(out[cohen].has_se);
+    EXPECT_NEAR(out[cohen].value, 0.5030864197530863, close);
+    EXPECT_NEAR(out[cohen].se, 0.08479806072568388, close);
+    EXPECT_EQ(out[cohen].df, 69);
     const double t = interval_factor(69, 95);
-    EXPECT_NEAR(out.cohen.lower, out.cohen.value - t * out.cohen.se, 1e-12);
-    EXPECT_NEAR(out.cohen.upper, out.cohen.value + t * out.cohen.se, 1e-12);
-    EXPECT_FALSE(out.conger.has_value);
-    EXPECT_EQ(out.conger.note, estimate_note::two_raters_only);
+    EXPECT_NEAR(out[cohen].lower, out[cohen].value - t * out[cohen].se, 1e-12);
+    EXPECT_NEAR(out[cohen].upper, out[cohen].value + t * out[cohen].se, 1e-12);
+    EXPECT_FALSE(out[conger].has_value);
+    EXPECT_EQ(out[conger].note, estimate_note::two_raters_only);
 }
 
 // With gaps Cohen's kappa runs over the 13 subjects both rated (the
 // independent script: 10/23 and its delta-method s.e.).
 TEST(RaterKappas, CohenOverTheSharedSubjects) {
     const agreement_intervals out = kappas_of(rows_of(read_table("cohen_gaps.csv"), 3));
-    ASSERT_TRUE(out.cohen.has_se);
-    EXPECT_NEAR(out.cohen.value, 10.0 / 23.0, close);
-    EXPECT_NEAR(out.cohen.se, 0.18228375791189796, close);
-    EXPECT_EQ(out.cohen.df, 12);
+    ASSERT_TRUE(out[cohen].has_se);
+    EXPECT_NEAR(out[cohen].value, 10.0 / 23.0, close);
+    EXPECT_NEAR(out[cohen].se, 0.18228375791189796, close);
+    EXPECT_EQ(out[cohen].df, 12);
 }
 
 struct conger_case {
@@ -130,21 +132,21 @@ TEST(RaterKappas, CongerAsIrrCAC) {
         const rater_rows rows = rows_of(read_table(c.table), c.categories);
         const agreement_intervals out = kappas_of(rows);
         EXPECT_EQ(out.raters, rows.n_raters) << c.table;
-        ASSERT_TRUE(out.conger.has_se) << c.table;
-        EXPECT_NEAR(out.conger.value, c.pa_free_kappa, close) << c.table;
-        EXPECT_NEAR(out.conger.se, c.se, close) << c.table;
-        EXPECT_EQ(out.conger.df, c.df) << c.table;
-        EXPECT_FALSE(out.cohen.has_value) << c.table;
-        EXPECT_EQ(out.cohen.note, estimate_note::not_two_raters) << c.table;
+        ASSERT_TRUE(out[conger].has_se) << c.table;
+        EXPECT_NEAR(out[conger].value, c.pa_free_kappa, close) << c.table;
+        EXPECT_NEAR(out[conger].se, c.se, close) << c.table;
+        EXPECT_EQ(out[conger].df, c.df) << c.table;
+        EXPECT_FALSE(out[cohen].has_value) << c.table;
+        EXPECT_EQ(out[cohen].note, estimate_note::not_two_raters) << c.table;
     }
 }
 
 TEST(RaterKappas, CongerAsPublishedForKrippendorffsUnits) {
     const agreement_intervals out = kappas_of(rows_of(read_table("kripp12.csv"), 5));
-    EXPECT_NEAR(out.conger.value, 0.76282, 5e-6);
-    EXPECT_NEAR(out.conger.se, 0.14917, 5e-6);
-    EXPECT_NEAR(out.conger.lower, 0.435, 5e-4);
-    EXPECT_EQ(out.conger.upper, 1.0);
+    EXPECT_NEAR(out[conger].value, 0.76282, 5e-6);
+    EXPECT_NEAR(out[conger].se, 0.14917, 5e-6);
+    EXPECT_NEAR(out[conger].lower, 0.435, 5e-4);
+    EXPECT_EQ(out[conger].upper, 1.0);
 }
 
 // Tables where a coefficient has no value or no standard error.
@@ -182,12 +184,12 @@ TEST(RaterKappas, EdgeCases) {
     for (const edge_case& c : edge_cases) {
         const std::vector<std::int64_t> times(c.codes.size() / static_cast<std::size_t>(c.raters), 1);
         const agreement_intervals out = kappas_of(rater_rows_of_codes(c.codes, times, c.raters, c.categories));
-        EXPECT_EQ(out.cohen.has_value, c.cohen_value) << c.name;
-        EXPECT_EQ(out.cohen.has_se, c.cohen_se) << c.name;
-        EXPECT_EQ(out.cohen.note, c.cohen_note) << c.name;
-        EXPECT_EQ(out.conger.has_value, c.conger_value) << c.name;
-        EXPECT_EQ(out.conger.has_se, c.conger_se) << c.name;
-        EXPECT_EQ(out.conger.note, c.conger_note) << c.name;
+        EXPECT_EQ(out[cohen].has_value, c.cohen_value) << c.name;
+        EXPECT_EQ(out[cohen].has_se, c.cohen_se) << c.name;
+        EXPECT_EQ(out[cohen].note, c.cohen_note) << c.name;
+        EXPECT_EQ(out[conger].has_value, c.conger_value) << c.name;
+        EXPECT_EQ(out[conger].has_se, c.conger_se) << c.name;
+        EXPECT_EQ(out[conger].note, c.conger_note) << c.name;
     }
 }
 
@@ -197,19 +199,19 @@ TEST(RaterKappas, TooManyRatersAndRatersNotKnown) {
     const std::vector<std::int64_t> times(4, 1);
     const agreement_intervals many = kappas_of(rater_rows_of_codes(codes, times, 26, 2));
     EXPECT_EQ(many.raters, 26);
-    EXPECT_FALSE(many.cohen.has_value);
-    EXPECT_FALSE(many.conger.has_value);
-    EXPECT_EQ(many.cohen.note, estimate_note::too_many_raters);
-    EXPECT_EQ(many.conger.note, estimate_note::too_many_raters);
+    EXPECT_FALSE(many[cohen].has_value);
+    EXPECT_FALSE(many[conger].has_value);
+    EXPECT_EQ(many[cohen].note, estimate_note::too_many_raters);
+    EXPECT_EQ(many[conger].note, estimate_note::too_many_raters);
 
     agreement_intervals unknown;
     unknown.raters = 3;
-    unknown.conger.has_value = true;
+    unknown[conger].has_value = true;
     raters_not_identified(unknown);
     EXPECT_EQ(unknown.raters, 0);
-    EXPECT_FALSE(unknown.conger.has_value);
-    EXPECT_EQ(unknown.cohen.note, estimate_note::raters_not_identified);
-    EXPECT_EQ(unknown.conger.note, estimate_note::raters_not_identified);
+    EXPECT_FALSE(unknown[conger].has_value);
+    EXPECT_EQ(unknown[cohen].note, estimate_note::raters_not_identified);
+    EXPECT_EQ(unknown[conger].note, estimate_note::raters_not_identified);
 }
 
 // The pooled kappa from its definition on dense counts, in the plain way:
@@ -393,7 +395,7 @@ TEST(PerRater, PairsAreCohensKappas) {
         const per_rater_results two = per_rater(rows, true);
         const agreement_intervals out = kappas_of(rows);
         ASSERT_TRUE(two.pairs[0].has_value) << table;
-        EXPECT_EQ(two.pairs[0].value, out.cohen.value) << table;
+        EXPECT_EQ(two.pairs[0].value, out[cohen].value) << table;
     }
 
     // One shared subject (rater 0 and 2): no value; none with more than 25 raters.
